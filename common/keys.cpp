@@ -1,0 +1,99 @@
+// Key reads, timed waits and the line editor of DOS buffered input.
+#include "common/keys.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/numbers.h"
+
+namespace common {
+
+namespace {
+
+void flush_output(Run& run) {
+  run.machine.console.flush();
+  run.machine.video.flush();
+}
+
+platform::KeyCode next_key(Run& run) {
+  flush_output(run);
+  std::optional<platform::KeyCode> key = run.machine.keyboard.read_key();
+  if (!key) throw ProgramEnd{0, EndKind::kBreak};
+  return *key;
+}
+
+void echo(Run& run, std::string_view bytes) {
+  run.machine.console.write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+// How a typed byte shows on the line: control characters as a caret and a letter.
+std::string echo_form(char c) {
+  auto byte = static_cast<std::uint8_t>(c);
+  if (byte < 0x20 && c != '\t') return {'^', static_cast<char>(byte + '@')};
+  return {c};
+}
+
+}  // namespace
+
+void read_key(Run& run) { run.last_exit_code = next_key(run); }
+
+void wait_key_seconds(Run& run, std::string_view seconds) {
+  auto remaining = static_cast<std::uint16_t>(parse_number(seconds));
+  if (remaining == 0) return;
+  flush_output(run);
+  platform::Clock& clock = run.machine.clock;
+  platform::DosTime noted = clock.time();
+  for (;;) {
+    // Rather than poll without pause, sleep in the key wait until the second should turn.
+    auto until_next_second = std::chrono::milliseconds(
+        std::clamp((100 - static_cast<int>(clock.time().hundredths)) * 10, 1, 1000));
+    if (run.machine.keyboard.key_waiting(until_next_second)) return;
+    platform::DosTime now = clock.time();
+    if (now.second != noted.second) {
+      noted = now;
+      if (--remaining == 0) return;
+    }
+  }
+}
+
+void input_line(Run& run, Text& destination) {
+  Text line;
+  std::vector<std::size_t> widths;  // of each typed byte's echo, for Backspace
+  for (;;) {
+    platform::KeyCode key = next_key(run);
+    if (key > 0xFF) continue;  // extended keys have no meaning on a typed line
+    char c = static_cast<char>(key);
+    if (key == platform::keys::kEnter) break;
+    if (key == platform::keys::kBackspace) {
+      if (line.empty()) continue;
+      std::size_t width = widths.back();
+      widths.pop_back();
+      line = Text(line.view().substr(0, line.size() - 1));
+      for (std::size_t i = 0; i < width; ++i) echo(run, "\b \b");
+      continue;
+    }
+    if (key == platform::keys::kEsc) {
+      // DOS cancels the line: a backslash, a new line, and typing starts over.
+      echo(run, "\\\r\n");
+      line.clear();
+      widths.clear();
+      continue;
+    }
+    if (line.full()) {
+      echo(run, "\a");  // only Enter fits now
+      continue;
+    }
+    line.push_back(c);
+    std::string form = echo_form(c);
+    widths.push_back(form.size());
+    echo(run, form);
+  }
+  echo(run, "\r\n");
+  text_copy(line, destination);
+}
+
+}  // namespace common

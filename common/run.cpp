@@ -1,0 +1,34 @@
+// Running a program's steps and ending it.
+#include "common/run.h"
+
+#include <memory>
+
+#include "common/numbers.h"
+
+namespace common {
+
+ProgramEnd execute(platform::Machine& machine, std::string_view tail, ProgramSteps steps) {
+  // A Run is large (it holds a saved screen), so it lives on the heap, not the stack.
+  auto run = std::make_unique<Run>(machine, tail);
+  ProgramEnd end;
+  try {
+    steps(*run);
+  } catch (const ProgramEnd& ended) {
+    end = ended;
+  }
+  machine.console.flush();
+  machine.video.flush();
+  return end;
+}
+
+void start_up(Run&) {}
+
+void exit_with_code(Run&, std::string_view code) {
+  throw ProgramEnd{static_cast<std::uint8_t>(parse_number(code) & 0xFF), EndKind::kNormal};
+}
+
+void last_exit_code_as_text(const Run& run, Text& destination) {
+  format_number(run.last_exit_code, destination);
+}
+
+}  // namespace common

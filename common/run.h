@@ -1,0 +1,66 @@
+// One run of one program: the state DOS and the library keep for it (command tail, parameter
+// list, last exit code, output mode, saved screen) and how it ends. A program is a function of
+// a Run; `execute` runs it against any machine, so tests and main share the same steps.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/parameters.h"
+#include "common/text.h"
+#include "platform/machine.h"
+#include "platform/screen_types.h"
+
+namespace common {
+
+enum class OutputMode : std::uint8_t { kBios, kDos };
+
+enum class EndKind : std::uint8_t {
+  kNormal,  // exit_with_code, or the end of the program's steps
+  kBreak,   // Ctrl-C at a key read, or the end of input there
+};
+
+struct SavedScreen {
+  std::array<platform::Cell, platform::kMemoryRows * platform::kColumns> cells{};
+  platform::CursorPos cursor{};
+};
+
+struct Run {
+  explicit Run(platform::Machine& m, std::string_view tail = {}) : machine(m) {
+    command_tail.assign(tail);
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  platform::Machine& machine;
+  Text command_tail;
+  ParameterList parameters;
+  std::uint16_t last_exit_code = 0;
+  OutputMode output_mode = OutputMode::kBios;
+  OutputMode saved_output_mode = OutputMode::kBios;
+  SavedScreen saved_screen;
+};
+
+// How a program ended; thrown from deep inside a run by exit_with_code and by a break, the
+// way DOS ends a program from any call.
+struct ProgramEnd {
+  std::uint8_t exit_code = 0;
+  EndKind kind = EndKind::kNormal;
+};
+
+using ProgramSteps = void (*)(Run& run);
+
+// Runs a program's steps on a machine with a command tail; output is flushed at the end.
+ProgramEnd execute(platform::Machine& machine, std::string_view tail, ProgramSteps steps);
+
+// On the host a program's memory, environment and transfer area need no preparing: each
+// program is its own process, and the search state lives in its Run. Kept so programs read
+// as their step lists do.
+void start_up(Run& run);
+
+// Ends the program with the low 8 bits of the number in `code`.
+[[noreturn]] void exit_with_code(Run& run, std::string_view code);
+void last_exit_code_as_text(const Run& run, Text& destination);
+
+}  // namespace common

@@ -1,0 +1,66 @@
+// Text operations on bounded texts.
+#include "common/text.h"
+
+#include <algorithm>
+
+#include "common/numbers.h"
+
+namespace common {
+
+namespace {
+
+std::string_view up_to_nul(std::string_view bytes) {
+  return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
+}
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+void Text::assign(std::string_view bytes) {
+  size_ = 0;
+  append(bytes);
+}
+
+void Text::append(std::string_view bytes) {
+  bytes = up_to_nul(bytes);
+  std::size_t n = std::min(bytes.size(), kCapacity - size_);
+  std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+  size_ += n;
+}
+
+void text_copy(std::string_view source, Text& destination) { destination.assign(source); }
+
+void text_append(std::string_view source, Text& destination) { destination.append(source); }
+
+std::size_t text_length(std::string_view text) {
+  std::size_t n = 0;
+  while (n < text.size() && text[n] != '\0' && text[n] != '\r') ++n;
+  return n;
+}
+
+void length_as_text(Text& text) {
+  format_number(static_cast<std::int32_t>(text_length(text)), text);
+}
+
+bool text_equal(std::string_view first, std::string_view second) {
+  return up_to_nul(first) == up_to_nul(second);
+}
+
+bool text_equal_nocase(std::string_view first, std::string_view second) {
+  first = up_to_nul(first);
+  second = up_to_nul(second);
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](char a, char b) { return upper_ascii(a) == upper_ascii(b); });
+}
+
+void text_upper(Text& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = upper_ascii(text[i]);
+}
+
+void text_lower(Text& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = lower_ascii(text[i]);
+}
+
+}  // namespace common

@@ -1,0 +1,17 @@
+// DOS standard output as a program writes it byte by byte (function 02h). Implementations
+// buffer: a write never costs a system call per byte, and flush() hands everything on.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  virtual void flush() = 0;
+};
+
+}  // namespace platform

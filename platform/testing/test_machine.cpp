@@ -1,0 +1,75 @@
+// The fake clock, the key script and the recording console of the in-process machine.
+#include "platform/testing/test_machine.h"
+
+#include <algorithm>
+
+namespace platform::testing {
+
+namespace {
+constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+}
+
+DosTime FakeClock::time() {
+  std::int64_t ms = ((now_ms_ % kDayMs) + kDayMs) % kDayMs;
+  DosTime t;
+  t.hour = static_cast<std::uint8_t>(ms / 3'600'000);
+  t.minute = static_cast<std::uint8_t>(ms / 60'000 % 60);
+  t.second = static_cast<std::uint8_t>(ms / 1000 % 60);
+  t.hundredths = static_cast<std::uint8_t>(ms / 10 % 100);
+  return t;
+}
+
+void FakeClock::set_time(int hour, int minute, int second, int hundredths) {
+  now_ms_ = ((hour * 60LL + minute) * 60 + second) * 1000 + hundredths * 10LL;
+}
+
+void ScriptedKeyboard::add(std::optional<KeyCode> key, std::int64_t after_ms) {
+  last_at_ms_ = std::max(last_at_ms_, clock_.now_ms()) + after_ms;
+  script_.push_back({key, last_at_ms_});
+}
+
+void ScriptedKeyboard::press(KeyCode key, std::int64_t after_ms) { add(key, after_ms); }
+
+void ScriptedKeyboard::type(std::string_view text, std::int64_t after_ms) {
+  for (char c : text) {
+    add(static_cast<std::uint8_t>(c), after_ms);
+    after_ms = 0;
+  }
+}
+
+void ScriptedKeyboard::press_break(std::int64_t after_ms) { add(std::nullopt, after_ms); }
+
+std::optional<KeyCode> ScriptedKeyboard::read_key() {
+  ++reads_;
+  if (script_.empty()) return std::nullopt;  // the end of input ends the program as a break
+  Entry next = script_.front();
+  script_.pop_front();
+  clock_.set_now_ms(std::max(clock_.now_ms(), next.at_ms));
+  return next.key;
+}
+
+bool ScriptedKeyboard::key_waiting(std::chrono::milliseconds timeout) {
+  const std::int64_t now = clock_.now_ms();
+  if (!script_.empty() && script_.front().at_ms <= now) return true;
+  const std::int64_t until = now + timeout.count();
+  if (!script_.empty() && script_.front().at_ms <= until) {
+    clock_.set_now_ms(script_.front().at_ms);
+    return true;
+  }
+  clock_.set_now_ms(until);
+  return false;
+}
+
+void RecordingConsole::write(std::span<const std::uint8_t> bytes) {
+  ++writes_;
+  bytes_.append(bytes.begin(), bytes.end());
+  if (!redirected_) screen_.write_console(bytes);
+}
+
+std::vector<std::string> TestMachine::rows() const {
+  std::vector<std::string> out;
+  for (int r = 0; r < kModeRows; ++r) out.push_back(screen.row_text(r));
+  return out;
+}
+
+}  // namespace platform::testing

@@ -1,0 +1,98 @@
+// The in-process machine for tests: a ScreenModel as the display, a console device that keeps
+// every byte and hands it to the screen's console driver, keys from a script and a clock that
+// only moves when the program waits. Waiting for a key advances the fake clock to the moment
+// the next scripted key arrives, so timed waits run instantly and repeatably.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console_device.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/screen_model.h"
+
+namespace platform::testing {
+
+class FakeClock final : public Clock {
+ public:
+  DosTime time() override;
+  DosDate date() override { return date_; }
+
+  void set_time(int hour, int minute, int second, int hundredths = 0);
+  void set_date(DosDate date) { date_ = date; }
+  void advance_ms(std::int64_t ms) { now_ms_ += ms; }
+  std::int64_t now_ms() const { return now_ms_; }
+  void set_now_ms(std::int64_t ms) { now_ms_ = ms; }
+
+ private:
+  std::int64_t now_ms_ = 0;  // since midnight; the time of day wraps every 24 hours
+  DosDate date_{};
+};
+
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
+
+  // A key that is waiting `after_ms` after the previous scripted key (or the start).
+  void press(KeyCode key, std::int64_t after_ms = 0);
+  void type(std::string_view text, std::int64_t after_ms = 0);
+  // A Ctrl-C at that point of the script.
+  void press_break(std::int64_t after_ms = 0);
+  bool exhausted() const { return script_.empty(); }
+  int reads() const { return reads_; }
+
+  std::optional<KeyCode> read_key() override;
+  bool key_waiting(std::chrono::milliseconds timeout) override;
+
+ private:
+  struct Entry {
+    std::optional<KeyCode> key;  // nullopt: a break
+    std::int64_t at_ms;
+  };
+  void add(std::optional<KeyCode> key, std::int64_t after_ms);
+
+  FakeClock& clock_;
+  std::deque<Entry> script_;
+  std::int64_t last_at_ms_ = 0;
+  int reads_ = 0;
+};
+
+// Standard output of the in-process machine: every byte is kept, and reaches the screen's
+// console driver unless the test says standard output is redirected.
+class RecordingConsole final : public ConsoleDevice {
+ public:
+  explicit RecordingConsole(ScreenModel& screen) : screen_(screen) {}
+  void write(std::span<const std::uint8_t> bytes) override;
+  void flush() override { ++flushes_; }
+
+  const std::string& bytes() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+  void set_redirected(bool redirected) { redirected_ = redirected; }
+  int writes() const { return writes_; }
+  int flushes() const { return flushes_; }
+
+ private:
+  ScreenModel& screen_;
+  std::string bytes_;
+  bool redirected_ = false;
+  int writes_ = 0;
+  int flushes_ = 0;
+};
+
+struct TestMachine {
+  ScreenModel screen;
+  RecordingConsole console{screen};
+  FakeClock clock;
+  ScriptedKeyboard keyboard{clock};
+  Machine machine{screen, console, keyboard, clock};
+
+  // The whole visible screen as text, one UTF-8 row per line.
+  std::vector<std::string> rows() const;
+};
+
+}  // namespace platform::testing

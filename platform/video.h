@@ -1,0 +1,33 @@
+// The BIOS video services on display page 0, as a program calls them through interrupt 10h.
+// ScreenModel is the in-memory implementation; the terminal and the console host implement the
+// same calls on a real display.
+#pragma once
+
+#include "platform/screen_types.h"
+
+namespace platform {
+
+class Video {
+ public:
+  virtual ~Video() = default;
+
+  // Function 00h: sets the mode, which clears the screen and puts the cursor at the top left.
+  virtual void set_mode(std::uint8_t mode) = 0;
+  // Function 0Fh.
+  virtual std::uint8_t get_mode() = 0;
+  // Functions 02h and 03h.
+  virtual void set_cursor(CursorPos pos) = 0;
+  virtual CursorPos get_cursor() = 0;
+  // Function 08h: the cell under the cursor (a blank with the normal attribute off the memory).
+  virtual Cell read_cell() = 0;
+  // Function 09h with a count of 1: writes at the cursor, which does not move.
+  virtual void write_cell(Cell cell) = 0;
+  // Function 0Eh: BEL, BS, CR and LF act; other bytes are written at the cursor keeping the
+  // cell's attribute, the cursor moves on, wraps after column 80 and scrolls at the last row.
+  virtual void teletype(std::uint8_t ch) = 0;
+  // Hands drawing that an implementation buffers to the display; called before the program
+  // waits for a key and when it ends.
+  virtual void flush() {}
+};
+
+}  // namespace platform
