@@ -12,6 +12,9 @@ class ConsoleDevice {
   virtual ~ConsoleDevice() = default;
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   virtual void flush() = 0;
+  // Standard output (file descriptor 1) was pointed elsewhere, or back, by handle
+  // duplication; the caller flushed before. The device looks again at where its bytes go.
+  virtual void standard_output_changed() {}
 };
 
 }  // namespace platform
