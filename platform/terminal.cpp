@@ -167,7 +167,24 @@ int poll_timeout(std::optional<std::chrono::steady_clock::time_point> deadline) 
 
 }  // namespace
 
-Terminal::Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)), owns_fd_(true) {
+namespace {
+
+// The controlling terminal by its own name where standard input, output or error is it, so
+// that comparing devices later finds them the same; "/dev/tty" itself is a device of its own.
+int open_controlling_terminal() {
+  for (int std_fd = 0; std_fd <= 2; ++std_fd) {
+    if (isatty(std_fd) != 1 || tcgetpgrp(std_fd) < 0) continue;
+    char name[256];
+    if (ttyname_r(std_fd, name, sizeof name) != 0) continue;
+    int fd = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) return fd;
+  }
+  return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+}
+
+}  // namespace
+
+Terminal::Terminal() : fd_(open_controlling_terminal()), owns_fd_(true) {
   is_terminal_ = fd_ >= 0 && isatty(fd_) == 1;
 }
 
