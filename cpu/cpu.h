@@ -1,0 +1,99 @@
+// The 8086 processor: registers, the 1 MB memory it owns, and a run loop bounded by a budget
+// of steps. Interrupts, software or raised by the processor, go first to the owner's
+// InterruptHandler, which serves a vector natively, hands it to the vector table in memory (so
+// a program's own handlers run), or ends the program. Port I/O goes to the same handler.
+#pragma once
+
+#include <cstdint>
+
+#include "cpu/decoder.h"
+#include "cpu/memory.h"
+#include "cpu/registers.h"
+
+namespace cpu {
+
+class Cpu;
+
+// What the owner did with an interrupt.
+enum class TrapResult : std::uint8_t {
+  served,   // the owner did its work on the registers and memory; go on after the INT
+  deliver,  // take the interrupt through the vector table as the 8086 would
+  exit,     // the program has ended normally (the owner keeps its exit code)
+  stop,     // end the program here, for a reason of the owner's (a service it does not offer)
+};
+
+class InterruptHandler {
+ public:
+  virtual ~InterruptHandler() = default;
+  // CS:IP already point after the instruction that raised the interrupt (after the division
+  // too, for a divide error, as on the 8086). The handler works on the registers and memory;
+  // it must not call run() from here.
+  virtual TrapResult interrupt(Cpu& cpu, std::uint8_t vector) = 0;
+  // A port nobody answers reads as all ones; writes to it are lost.
+  virtual std::uint8_t read_port(Cpu& cpu, std::uint16_t port);
+  virtual void write_port(Cpu& cpu, std::uint16_t port, std::uint8_t value);
+};
+
+enum class StopReason : std::uint8_t {
+  budget_spent,         // the budget ran out; run() again goes on where this stopped
+  halted,               // HLT: no device interrupts arrive to wake it; run() again resumes after it
+  exited,               // the interrupt handler answered exit
+  stopped,              // the interrupt handler answered stop
+  invalid_opcode,       // CS:IP are left on the instruction's first byte
+  divide_error,         // interrupt 0 was neither served nor given a vector
+  unhandled_interrupt,  // another interrupt was neither served nor given a vector
+};
+
+struct RunResult {
+  StopReason reason = StopReason::budget_spent;
+  // One per instruction, and one more per repetition of a repeated string instruction after
+  // the first.
+  std::uint64_t steps = 0;
+  std::uint8_t vector = 0;  // the interrupt behind exited, stopped and unhandled stops
+};
+
+class Cpu {
+ public:
+  explicit Cpu(InterruptHandler* handler = nullptr) : handler_(handler) {}
+
+  Registers& regs() { return regs_; }
+  const Registers& regs() const { return regs_; }
+  Memory& memory() { return memory_; }
+  const Memory& memory() const { return memory_; }
+  void set_interrupt_handler(InterruptHandler* handler) { handler_ = handler; }
+
+  // Runs until the program stops or `budget` steps are spent. A program that never ends costs
+  // the host at most the budget.
+  RunResult run(std::uint64_t budget);
+
+  // For executors and for handlers serving an interrupt.
+  void push(std::uint16_t value);
+  std::uint16_t pop();
+  // Raises an interrupt as INT n does: the handler first, then the vector table.
+  void raise_interrupt(std::uint8_t vector);
+  void stop(StopReason reason, std::uint8_t vector = 0);
+  // A repeated string instruction asks before each repetition after its first; when the
+  // budget is spent it leaves IP on itself and carries on in the next run().
+  bool take_repeat_step();
+  std::uint8_t read_port(std::uint16_t port);
+  void write_port(std::uint16_t port, std::uint8_t value);
+  // A load of SS keeps the single-step trap off until after the next instruction, so a stack
+  // switch completes with SP.
+  void inhibit_trap() { trap_inhibited_ = true; }
+
+ private:
+  void execute(const Instruction& in);
+
+  Registers regs_;
+  Memory memory_;
+  InterruptHandler* handler_ = nullptr;
+  std::uint64_t steps_ = 0;
+  std::uint64_t budget_ = 0;
+  bool stopping_ = false;
+  bool trap_inhibited_ = false;
+  bool repeat_cut_ = false;
+  StopReason stop_reason_ = StopReason::budget_spent;
+  std::uint8_t stop_vector_ = 0;
+};
+
+}  // namespace cpu

@@ -1,0 +1,26 @@
+// Block transfers in and out of the address space, for loading programs and reading back
+// what they wrote.
+#include "cpu/memory.h"
+
+#include <algorithm>
+
+namespace cpu {
+
+void Memory::write_block(std::uint32_t address, std::span<const std::uint8_t> data) {
+  for (const std::uint8_t byte : data) {
+    write8(address++, byte);
+  }
+}
+
+std::vector<std::uint8_t> Memory::read_block(std::uint32_t address, std::size_t size) const {
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out.push_back(read8(address++));
+  }
+  return out;
+}
+
+void Memory::clear() { std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0}); }
+
+}  // namespace cpu
