@@ -1,12 +1,14 @@
 // One run of one program: the state DOS and the library keep for it (command tail, parameter
-// list, last exit code, output mode, saved screen) and how it ends. A program is a function of
-// a Run; `execute` runs it against any machine, so tests and main share the same steps.
+// list, last exit code, output mode, saved screen, file search) and how it ends. A program is a
+// function of a Run; `execute` runs it against any machine, so tests and main share the same
+// steps.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "common/file_state.h"
 #include "common/parameters.h"
 #include "common/text.h"
 #include "platform/machine.h"
@@ -40,6 +42,7 @@ struct Run {
   OutputMode output_mode = OutputMode::kBios;
   OutputMode saved_output_mode = OutputMode::kBios;
   SavedScreen saved_screen;
+  FileState files;
 };
 
 // How a program ended; thrown from deep inside a run by exit_with_code and by a break, the

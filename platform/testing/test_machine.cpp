@@ -1,7 +1,11 @@
 // The fake clock, the key script and the recording console of the in-process machine.
 #include "platform/testing/test_machine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 namespace platform::testing {
 
@@ -60,10 +64,39 @@ bool ScriptedKeyboard::key_waiting(std::chrono::milliseconds timeout) {
   return false;
 }
 
+RecordingConsole::RecordingConsole(ScreenModel& screen)
+    : screen_(screen), original_output_(standard_output_identity()) {}
+
+RecordingConsole::FileIdentity RecordingConsole::standard_output_identity() {
+  struct stat st {};
+  if (fstat(1, &st) != 0) return {};
+  return {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 void RecordingConsole::write(std::span<const std::uint8_t> bytes) {
   ++writes_;
+  if (to_descriptor_) {
+    pending_.append(bytes.begin(), bytes.end());
+    return;
+  }
   bytes_.append(bytes.begin(), bytes.end());
   if (!redirected_) screen_.write_console(bytes);
+}
+
+void RecordingConsole::flush() {
+  ++flushes_;
+  std::size_t done = 0;
+  while (done < pending_.size()) {
+    const ssize_t put = ::write(1, pending_.data() + done, pending_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<std::size_t>(put);
+  }
+  pending_.clear();
+}
+
+void RecordingConsole::standard_output_changed() {
+  to_descriptor_ = !(standard_output_identity() == original_output_);
 }
 
 std::vector<std::string> TestMachine::rows() const {

@@ -63,12 +63,15 @@ class ScriptedKeyboard final : public Keyboard {
 };
 
 // Standard output of the in-process machine: every byte is kept, and reaches the screen's
-// console driver unless the test says standard output is redirected.
+// console driver unless the test says standard output is redirected. While file descriptor 1
+// is not the one it was when the console was made (a program pointed standard output at a
+// file by handle duplication), bytes go to descriptor 1 instead, handed on at each flush.
 class RecordingConsole final : public ConsoleDevice {
  public:
-  explicit RecordingConsole(ScreenModel& screen) : screen_(screen) {}
+  explicit RecordingConsole(ScreenModel& screen);
   void write(std::span<const std::uint8_t> bytes) override;
-  void flush() override { ++flushes_; }
+  void flush() override;
+  void standard_output_changed() override;
 
   const std::string& bytes() const { return bytes_; }
   void clear() { bytes_.clear(); }
@@ -77,9 +80,20 @@ class RecordingConsole final : public ConsoleDevice {
   int flushes() const { return flushes_; }
 
  private:
+  struct FileIdentity {
+    bool open = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+  };
+  static FileIdentity standard_output_identity();
+
   ScreenModel& screen_;
   std::string bytes_;
   bool redirected_ = false;
+  FileIdentity original_output_;
+  bool to_descriptor_ = false;
+  std::string pending_;  // bytes for descriptor 1, until the next flush
   int writes_ = 0;
   int flushes_ = 0;
 };

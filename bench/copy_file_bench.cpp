@@ -1,0 +1,169 @@
+// copy_file beside the host's own copy: many small files (found by a search and copied one by
+// one, as a program copies the matches of a filespec) and one large file, each also copied by
+// `cp --preserve=timestamps` started as a child process in the same run. Every copy goes into
+// an empty folder; emptying it is not timed. --small_files=N (5,000) and --large_mb=N (64;
+// 500 for the full measure) set the work.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/options.h"
+#include "common/files.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_machine.h"
+
+namespace {
+
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+
+long g_small_files = 5'000;
+long g_large_mb = 64;
+
+struct Sources {
+  Sources() {
+    small.reserve(static_cast<std::size_t>(g_small_files));
+    char name[32];
+    for (long i = 0; i < g_small_files; ++i) {
+      std::snprintf(name, sizeof name, "small%05ld.txt", i);
+      // Sizes from 1 to 8 KiB, as text files of a working folder run.
+      const std::string bytes(static_cast<std::size_t>(1024 + (i * 577) % 7168), 'a' + i % 26);
+      folder.write(name, bytes);
+      small.push_back(folder / name);
+      small_bytes += static_cast<long>(bytes.size());
+    }
+    large_folder.write("large.bin", std::string(static_cast<std::size_t>(g_large_mb) << 20, 'L'));
+  }
+  TempFolder folder;
+  TempFolder large_folder;
+  std::vector<std::string> small;
+  long small_bytes = 0;
+};
+
+Sources& sources() {
+  static Sources instance;
+  return instance;
+}
+
+void empty_folder(const std::string& path) {
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    std::filesystem::remove(entry.path());
+  }
+}
+
+// Runs cp with the given arguments and waits for it.
+void run_cp(const std::vector<std::string>& arguments, benchmark::State& state) {
+  std::vector<char*> argv;
+  std::string program = "cp";
+  argv.push_back(program.data());
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execvp("cp", argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("cp failed");
+}
+
+void BM_SmallFiles_copy_file(benchmark::State& state) {
+  Sources& src = sources();
+  TempFolder target;
+  ScopedVariable s("DOSDECK_DRIVE_S", src.folder.path());
+  ScopedVariable t("DOSDECK_DRIVE_T", target.path());
+  platform::testing::TestMachine machine;
+  common::Run run(machine.machine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_folder(target.path());
+    state.ResumeTiming();
+    long copied = 0;
+    for (auto match = common::find_first(run, "S:\\*.TXT"); match; match = common::find_next(run)) {
+      common::Text to = "T:\\";
+      to.append(run.files.found_name());
+      if (common::copy_file(run, *match, to, common::CopyRule::kNewerOnly).outcome ==
+          common::CopyOutcome::kCopied) {
+        ++copied;
+      }
+    }
+    if (copied != g_small_files) state.SkipWithError("not every file was copied");
+  }
+  state.SetItemsProcessed(state.iterations() * g_small_files);
+  state.SetBytesProcessed(state.iterations() * src.small_bytes);
+}
+
+void BM_SmallFiles_cp(benchmark::State& state) {
+  Sources& src = sources();
+  TempFolder target;
+  std::vector<std::string> arguments = {"--preserve=timestamps", "-t", target.path()};
+  arguments.insert(arguments.end(), src.small.begin(), src.small.end());
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_folder(target.path());
+    state.ResumeTiming();
+    run_cp(arguments, state);
+  }
+  state.SetItemsProcessed(state.iterations() * g_small_files);
+  state.SetBytesProcessed(state.iterations() * src.small_bytes);
+}
+
+void BM_LargeFile_copy_file(benchmark::State& state) {
+  Sources& src = sources();
+  TempFolder target;
+  ScopedVariable l("DOSDECK_DRIVE_L", src.large_folder.path());
+  ScopedVariable t("DOSDECK_DRIVE_T", target.path());
+  platform::testing::TestMachine machine;
+  common::Run run(machine.machine);
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_folder(target.path());
+    state.ResumeTiming();
+    if (common::copy_file(run, "L:\\LARGE.BIN", "T:\\LARGE.BIN", common::CopyRule::kNewerOnly)
+            .outcome != common::CopyOutcome::kCopied) {
+      state.SkipWithError("the copy failed");
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * (g_large_mb << 20));
+}
+
+void BM_LargeFile_cp(benchmark::State& state) {
+  Sources& src = sources();
+  TempFolder target;
+  const std::vector<std::string> arguments = {"--preserve=timestamps",
+                                              src.large_folder / "large.bin", target / "large.bin"};
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty_folder(target.path());
+    state.ResumeTiming();
+    run_cp(arguments, state);
+  }
+  state.SetBytesProcessed(state.iterations() * (g_large_mb << 20));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_small_files = bench::take_option(argc, argv, "small_files", g_small_files);
+  g_large_mb = bench::take_option(argc, argv, "large_mb", g_large_mb);
+  // Side by side in one run: each pair shares its sources, made before the first is timed.
+  // Wall-clock time throughout: cp's work is done in a child, which the CPU clock never sees.
+  for (auto* bm : {benchmark::RegisterBenchmark("SmallFiles/copy_file", BM_SmallFiles_copy_file),
+                   benchmark::RegisterBenchmark("SmallFiles/cp", BM_SmallFiles_cp),
+                   benchmark::RegisterBenchmark("LargeFile/copy_file", BM_LargeFile_copy_file),
+                   benchmark::RegisterBenchmark("LargeFile/cp", BM_LargeFile_cp)}) {
+    bm->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  sources();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

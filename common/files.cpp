@@ -1,0 +1,297 @@
+// File search over the run's work path, the copy with its newer-only rule, DOS error texts, and
+// the delete and write-into-file patterns. Searches and copies go through the platform's DOS
+// file services; only the decisions DOS programs relied on are made here.
+#include "common/files.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "common/numbers.h"
+#include "common/screen.h"
+#include "platform/dos_files.h"
+
+namespace common {
+
+namespace {
+
+using platform::DosError;
+using platform::Handle;
+
+std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+bool has_wildcard(std::string_view part) {
+  return part.find_first_of("*?") != std::string_view::npos;
+}
+
+// Writes the record's name over the name part; passes over matches that do not fit.
+std::optional<Text> take_match(FileState& files, platform::DosStatus status) {
+  while (status) {
+    files.work_path.truncate(files.name_part);
+    if (files.work_path.append(files.search.record().name)) return Text(files.full_name());
+    status = files.search.next();
+  }
+  return std::nullopt;
+}
+
+std::optional<Text> search_work_path(FileState& files) {
+  return take_match(files, files.search.first(files.names, files.work_path.view(), 0));
+}
+
+// The largest buffer the host gives, from the DOS size down.
+struct CopyBuffer {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+std::optional<CopyBuffer> take_copy_buffer() {
+  for (std::size_t size = kCopyBufferBytes; size >= 512; size /= 2) {
+    if (auto* bytes = new (std::nothrow) std::uint8_t[size]) {
+      return CopyBuffer{std::unique_ptr<std::uint8_t[]>(bytes), size};
+    }
+  }
+  return std::nullopt;
+}
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(Handle handle) : handle_(handle) {}
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  ~HandleCloser() { static_cast<void>(platform::close_handle(handle_)); }
+
+ private:
+  Handle handle_;
+};
+
+CopyResult failed(DosError error) { return {CopyOutcome::kFailed, error}; }
+
+// Moves the whole source to `to` through the buffer: each step reads up to the buffer's size
+// and writes what it read.
+std::optional<DosError> transfer(Handle from, Handle to, const CopyBuffer& buffer,
+                                 CopyObserver* observer) {
+  const std::span<std::uint8_t> space(buffer.bytes.get(), buffer.size);
+  for (;;) {
+    platform::DosResult<std::size_t> got = platform::read_handle(from, space);
+    if (!got) return got.error();
+    if (observer != nullptr) observer->transferred(Transfer::kRead, *got);
+    if (*got == 0) return std::nullopt;
+    platform::DosResult<std::size_t> put = platform::write_handle(to, space.first(*got));
+    if (!put) return put.error();
+    if (observer != nullptr) observer->transferred(Transfer::kWrite, *put);
+    if (*put < *got) return DosError::kDiskFull;
+  }
+}
+
+constexpr std::array<std::string_view, 19> kErrorTexts = {
+    "",
+    "Invalid function number",
+    "File not found",
+    "Path not found",
+    "Too many open files",
+    "Access denied",
+    "Invalid handle",
+    "Memory control blocks destroyed",
+    "Insufficient memory",
+    "Invalid memory block address",
+    "Invalid environment",
+    "Invalid format",
+    "Invalid access code",
+    "Invalid data",
+    "",
+    "Invalid drive specified",
+    "Attempted to remove the current directory",
+    "Not same device",
+    "No more files",
+};
+
+// Puts standard output back, and the output mode, however the printing ended.
+class StandardOutputRestorer {
+ public:
+  StandardOutputRestorer(Run& run, std::optional<Handle> kept) : run_(run), kept_(kept) {}
+  StandardOutputRestorer(const StandardOutputRestorer&) = delete;
+  StandardOutputRestorer& operator=(const StandardOutputRestorer&) = delete;
+  ~StandardOutputRestorer() {
+    restore_output_mode(run_);
+    run_.machine.console.flush();
+    if (kept_) {
+      static_cast<void>(platform::force_duplicate(*kept_, platform::kStandardOutput));
+      static_cast<void>(platform::close_handle(*kept_));
+    } else {
+      // Standard output was closed before; it is closed again.
+      static_cast<void>(platform::close_handle(platform::kStandardOutput));
+    }
+    run_.machine.console.standard_output_changed();
+  }
+
+ private:
+  Run& run_;
+  std::optional<Handle> kept_;
+};
+
+platform::DosResult<Handle> open_for_adding(platform::DosNames& names, std::string_view name) {
+  platform::DosResult<Handle> file = platform::open_file(names, name, platform::Access::kWrite);
+  if (!file) return platform::create_file(names, name);
+  if (platform::DosResult<std::uint64_t> end = platform::seek_to_end(*file); !end) {
+    static_cast<void>(platform::close_handle(*file));
+    return platform::DosFailure{end.error()};
+  }
+  return file;
+}
+
+}  // namespace
+
+bool WorkPath::assign(std::string_view bytes) {
+  if (bytes.size() > kCapacity) return false;
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin());
+  size_ = bytes.size();
+  bytes_[size_] = '\0';
+  return true;
+}
+
+bool WorkPath::append(std::string_view bytes) {
+  if (bytes.size() > kCapacity - size_) return false;
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+  size_ += bytes.size();
+  bytes_[size_] = '\0';
+  return true;
+}
+
+void WorkPath::truncate(std::size_t size) {
+  size_ = std::min(size, size_);
+  bytes_[size_] = '\0';
+}
+
+std::optional<Text> find_first(Run& run, std::string_view filespec) {
+  FileState& files = run.files;
+  filespec = up_to_nul(filespec);
+  if (filespec.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+  if (!files.work_path.assign(filespec)) return std::nullopt;
+  const std::size_t cut = filespec.find_last_of("\\/:");
+  files.name_part = cut == std::string_view::npos ? 0 : cut + 1;
+  if (filespec.back() == '\\' || filespec.back() == '/') {
+    if (!files.work_path.append("*.*")) return std::nullopt;
+  }
+  const bool may_be_folder = !has_wildcard(files.work_path.view().substr(files.name_part));
+  if (std::optional<Text> found = search_work_path(files)) return found;
+  if (!may_be_folder) return std::nullopt;
+
+  // Taken for a folder: its files are searched, and the name part starts after the new "\".
+  files.work_path.assign(filespec);
+  if (!files.work_path.append("\\*.*")) return std::nullopt;
+  files.name_part = files.work_path.size() - 3;
+  return search_work_path(files);
+}
+
+std::optional<Text> find_next(Run& run) { return take_match(run.files, run.files.search.next()); }
+
+CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
+  FileState& files = run.files;
+  source = up_to_nul(source);
+  target = up_to_nul(target);
+
+  std::optional<CopyBuffer> buffer = take_copy_buffer();
+  if (!buffer) return failed(DosError::kInsufficientMemory);
+
+  platform::DosResult<platform::HostName> source_name = files.names.resolve(source);
+  if (!source_name) return failed(source_name.error());
+  if (!source_name->exists) return failed(DosError::kFileNotFound);
+  platform::DosResult<platform::OpenFile> from =
+      platform::open_file(*source_name, platform::Access::kRead);
+  if (!from) return failed(from.error());
+  HandleCloser close_source(from->handle);
+
+  if (target == "CON") {
+    // What the console device holds back goes first, so the copy lands after it.
+    run.machine.console.flush();
+    if (auto error =
+            transfer(from->handle, platform::kStandardOutput, *buffer, files.copy_observer)) {
+      return failed(*error);
+    }
+    return {CopyOutcome::kCopied};
+  }
+
+  platform::DosResult<platform::HostName> host = files.names.resolve(target);
+  if (!host) return failed(host.error());
+
+  std::optional<platform::HostFileInfo> replaced;
+  if (host->exists) {
+    // The open-for-writing test: what DOS could not write to is never replaced.
+    platform::DosResult<platform::OpenFile> existing =
+        platform::open_file(*host, platform::Access::kWrite);
+    if (!existing) return failed(existing.error());
+    static_cast<void>(platform::close_handle(existing->handle));
+    if (rule == CopyRule::kNewerOnly &&
+        !(platform::stamp_from_host(from->info.modified.tv_sec) >
+          platform::stamp_from_host(existing->info.modified.tv_sec))) {
+      return {CopyOutcome::kSkipped};
+    }
+    if (existing->info.same_file(from->info)) return failed(DosError::kAccessDenied);
+    replaced = existing->info;
+  }
+
+  platform::DosResult<platform::ReplacementFile> copy =
+      platform::ReplacementFile::open_beside(files.names, *host, replaced);
+  if (!copy) return failed(copy.error());
+  if (auto error = transfer(from->handle, copy->handle(), *buffer, files.copy_observer)) {
+    return failed(*error);
+  }
+  // The exact host time, not the two-second DOS grain: the DOS stamps of both files are equal
+  // either way, and host tools comparing times see the copy as up to date too.
+  if (platform::DosStatus placed = copy->put_in_place(files.names, from->info.modified); !placed) {
+    return failed(placed.error());
+  }
+  return {CopyOutcome::kCopied};
+}
+
+void report_dos_error(Run& run, std::uint16_t code) {
+  print_text(run, "*** ERROR ***  ");
+  if (code < kErrorTexts.size() && !kErrorTexts[code].empty()) {
+    print_text(run, kErrorTexts[code]);
+  } else {
+    Text text = "DOS error ";
+    text.append(number_text(code));
+    print_text(run, text);
+  }
+  print_text(run, "\n\r");
+}
+
+void report_dos_error(Run& run, platform::DosError error) {
+  report_dos_error(run, platform::code_of(error));
+}
+
+int delete_matches(Run& run, std::string_view filespec) {
+  int deleted = 0;
+  for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
+    if (platform::delete_file(run.files.names, *match)) ++deleted;
+  }
+  return deleted;
+}
+
+platform::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
+                                    const std::function<void()>& print) {
+  platform::DosNames& names = run.files.names;
+  platform::DosResult<Handle> file = mode == FileWrite::kCreate
+                                         ? platform::create_file(names, file_name)
+                                         : open_for_adding(names, file_name);
+  if (!file) return platform::DosFailure{file.error()};
+  HandleCloser close_file(*file);
+
+  run.machine.console.flush();
+  platform::DosResult<Handle> kept = platform::duplicate_handle(platform::kStandardOutput);
+  if (platform::DosStatus pointed = platform::force_duplicate(*file, platform::kStandardOutput);
+      !pointed) {
+    if (kept) static_cast<void>(platform::close_handle(*kept));
+    return pointed;
+  }
+  save_output_mode(run);
+  StandardOutputRestorer restorer(run, kept ? std::optional<Handle>(*kept) : std::nullopt);
+  run.machine.console.standard_output_changed();
+  set_dos_output(run);
+  print();
+  return platform::Done{};
+}
+
+}  // namespace common

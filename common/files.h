@@ -1,0 +1,65 @@
+// The file services the programs call: searching by a DOS filespec, copying one file with its
+// date and time (optionally only over an older target), reporting a DOS error in words, and the
+// two patterns built on them: deleting every match of a filespec and writing text into a file
+// through standard output. The library never prints on its own; callers decide from the results.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "common/run.h"
+#include "common/text.h"
+#include "platform/dos_error.h"
+
+namespace common {
+
+// The first match of `filespec` (ordinary files only), as its full name: the filespec's drive
+// and folder followed by the found name. Not found for an empty or blank filespec; a filespec
+// ending in "\" searches "*.*" there; one without wildcards in its last part that finds nothing
+// is tried once more as a folder. Filespecs that do not fit the 64-byte work path are not
+// found, and so are matches whose full name would not fit.
+std::optional<Text> find_first(Run& run, std::string_view filespec);
+// The next match of the latest find_first.
+std::optional<Text> find_next(Run& run);
+
+enum class CopyRule : std::uint8_t { kAlways, kNewerOnly };
+enum class CopyOutcome : std::uint8_t { kCopied, kSkipped, kFailed };
+
+struct CopyResult {
+  CopyOutcome outcome = CopyOutcome::kCopied;
+  // Why a copy failed; kNone otherwise.
+  platform::DosError error = platform::DosError::kNone;
+
+  bool operator==(const CopyResult&) const = default;
+};
+
+// The copy buffer DOS gave: 0FFFh paragraphs.
+inline constexpr std::size_t kCopyBufferBytes = 65'520;
+
+// Copies `source` to `target` with the source's date and time. With kNewerOnly an existing
+// target is replaced only by a source whose stamp is later (kSkipped otherwise). "CON" is
+// standard output, copied to whatever the stamps. The copy is written beside the target and
+// put in its place only when complete, so a failure leaves the old target as it was; a
+// read-only target is never replaced, and a file is never copied onto itself.
+CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule);
+
+// Prints "*** ERROR ***  ", the code's text and LF CR with print_text. A code without a text
+// of its own prints as "DOS error" and its number.
+void report_dos_error(Run& run, std::uint16_t code);
+void report_dos_error(Run& run, platform::DosError error);
+
+// Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
+int delete_matches(Run& run, std::string_view filespec);
+
+enum class FileWrite : std::uint8_t { kCreate, kAppend };
+
+// Points standard output at the file (created afresh, or opened at its end to add to it) and
+// runs `print` in DOS output mode, so everything it prints with print_text lands in the file;
+// then standard output and the output mode are as they were. When the file cannot be opened
+// nothing is printed and the DOS error is answered.
+platform::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
+                                    const std::function<void()>& print);
+
+}  // namespace common

@@ -1,0 +1,67 @@
+// DOS wildcards and filespecs from arbitrary bytes. The input is a pattern and a name split at
+// the first NUL: matching must agree with its own rules whatever the letter case, and a search
+// for any filespec on a small temporary drive must keep its full names inside the 64-byte
+// work path.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+#include "platform/file_search.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_machine.h"
+
+namespace {
+
+std::string with_case(std::string_view text, bool upper) {
+  std::string out(text);
+  for (char& c : out) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Drive C is a temporary folder with a few names, and the current directory.
+struct Drive {
+  Drive() {
+    folder.make_folder("Sub");
+    for (const char* name : {"a.txt", "README", "Sub/long.name.here", "Sub/x"})
+      folder.write(name, "");
+  }
+  platform::testing::TempFolder folder;
+  platform::testing::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
+  platform::testing::ScopedCurrentDirectory cwd{folder.path()};
+  platform::testing::TestMachine machine;
+  common::Run run{machine.machine};
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t nul = input.find('\0');
+  const std::string_view pattern = input.substr(0, nul);
+  const std::string_view name = nul == std::string_view::npos ? "" : input.substr(nul + 1);
+
+  const bool matches = platform::matches_wildcards(pattern, name);
+  if (matches != platform::matches_wildcards(with_case(pattern, true), with_case(name, false))) {
+    std::abort();
+  }
+  if (!platform::matches_wildcards("*.*", name)) std::abort();
+  if (pattern.find_first_of("*?") == std::string_view::npos &&
+      !platform::matches_wildcards(pattern, pattern)) {
+    std::abort();
+  }
+
+  static auto drive = std::make_unique<Drive>();
+  for (auto found = common::find_first(drive->run, input); found;
+       found = common::find_next(drive->run)) {
+    if (found->size() > common::WorkPath::kCapacity) std::abort();
+    if (drive->run.files.full_name() != found->view()) std::abort();
+  }
+  return 0;
+}
