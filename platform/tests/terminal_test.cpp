@@ -112,6 +112,9 @@ TEST(Terminal, StopAndContinue) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // A group of its own, whose parent is in another group of the session: a stop signal to
+    // an orphaned group (as under a CI runner without job control) would be discarded.
+    setpgid(0, 0);
     Terminal terminal{pty.slave()};
     terminal.enter_raw();
     raise(SIGTSTP);
