@@ -133,6 +133,7 @@ void save_screen(Run& run) {
   platform::Video& video = run.machine.video;
   SavedScreen& saved = run.saved_screen;
   saved.cursor = video.get_cursor();
+  video.save_display();
   std::size_t i = 0;
   for (int row = 0; row < platform::kMemoryRows; ++row) {
     for (int col = 0; col < platform::kColumns; ++col) {
@@ -145,6 +146,10 @@ void save_screen(Run& run) {
 void restore_screen(Run& run) {
   platform::Video& video = run.machine.video;
   const SavedScreen& saved = run.saved_screen;
+  if (video.restore_display()) {
+    video.set_cursor(saved.cursor);
+    return;
+  }
   std::size_t i = 0;
   for (int row = 0; row < platform::kMemoryRows; ++row) {
     for (int col = 0; col < platform::kColumns; ++col) {

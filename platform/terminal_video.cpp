@@ -143,6 +143,28 @@ void TerminalVideo::flush() {
   terminal_.flush();
 }
 
+void TerminalVideo::save_display() {
+  need_position();
+  leave_scroll_region();
+  kept_shadow_ = shadow_;
+  // Saves the cursor and shows an empty alternate screen.
+  emit("\x1b[?1049h");
+  terminal_cursor_.reset();
+  terminal_attr_.reset();
+}
+
+bool TerminalVideo::restore_display() {
+  if (!kept_shadow_) return false;
+  leave_scroll_region();
+  emit("\x1b[?1049l");
+  shadow_ = *kept_shadow_;
+  kept_shadow_.reset();
+  terminal_cursor_.reset();
+  terminal_attr_.reset();
+  follow_bios_cursor_ = true;
+  return true;
+}
+
 void TerminalVideo::before_console_output() {
   leave_scroll_region();
   if (follow_bios_cursor_ && position_known_) {

@@ -29,6 +29,10 @@ class TerminalVideo final : public Video {
   void teletype(std::uint8_t ch) override;
   // Puts the terminal's cursor where the program left the BIOS cursor, and writes everything.
   void flush() override;
+  // The terminal's alternate screen keeps the user's screen while the program draws, and
+  // leaving it brings that screen and its cursor back; the shadow is kept and restored alike.
+  void save_display() override;
+  bool restore_display() override;
 
   // DOS standard output reaches the same terminal (HostConsole). Before its bytes: the terminal
   // gets the BIOS cursor and the console's colours back. After: the shadow's console driver
@@ -70,6 +74,7 @@ class TerminalVideo final : public Video {
   bool attr_changed_since_console_ = false;
   bool in_scroll_region_ = false;
   std::string scratch_;
+  std::optional<ScreenModel> kept_shadow_;
 };
 
 }  // namespace platform

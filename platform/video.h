@@ -28,6 +28,13 @@ class Video {
   // Hands drawing that an implementation buffers to the display; called before the program
   // waits for a key and when it ends.
   virtual void flush() {}
+
+  // The display's own copy of the whole screen, where it keeps one (a terminal's alternate
+  // screen), for a display whose cells cannot be read back: save_display() comes before the
+  // program draws over the user's screen, and restore_display() answers whether it brought
+  // that screen (and the cursor) back itself.
+  virtual void save_display() {}
+  virtual bool restore_display() { return false; }
 };
 
 }  // namespace platform

@@ -165,5 +165,19 @@ TEST_F(TerminalVideoTest, PlacedCursorIsNeverAsked) {
   EXPECT_EQ(output(), "\x1b[4;5H\x1b[0mC");
 }
 
+TEST_F(TerminalVideoTest, AlternateScreenKeepsTheUsersScreen) {
+  video.set_cursor({10, 4});
+  video.save_display();
+  video.set_cursor({0, 0});
+  video.write_cell({'M', 0x07});
+  EXPECT_TRUE(video.restore_display());
+  video.set_cursor({10, 4});
+  // The menu's drawing goes to the alternate screen; leaving it brings the user's screen back
+  // with its cursor, and no cell of the user's screen is written.
+  EXPECT_EQ(output(), "\x1b[?1049h\x1b[1;1H\x1b[0mM\x1b[?1049l\x1b[11;5H");
+  EXPECT_EQ(video.shadow().cell(0, 0).ch, ' ');
+  EXPECT_FALSE(video.restore_display()) << "only what was saved is given back";
+}
+
 }  // namespace
 }  // namespace platform
