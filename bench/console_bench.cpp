@@ -35,7 +35,7 @@ void print_into(benchmark::State& state, int fd) {
   platform::HostConsole console(no_terminal, video, fd);
   platform::testing::FakeClock clock;
   platform::testing::ScriptedKeyboard keyboard(clock);
-  platform::Machine machine{video, console, keyboard, clock};
+  platform::Machine machine{video, console, keyboard, clock, platform::no_programs()};
   common::Run run(machine);
   common::set_dos_output(run);
   for (auto _ : state) {

@@ -2,21 +2,42 @@
 #include "common/host_main.h"
 
 #include <csignal>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "platform/command_tail.h"
+#include "platform/cp437.h"
 #include "platform/host_machine.h"
+#include "platform/process.h"
 
 namespace common {
 
-int host_main(int argc, char** argv, ProgramSteps steps) {
-  std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string tail = platform::build_command_tail(words);
+namespace {
+
+std::string joined_words(const std::vector<std::string_view>& words) {
+  std::string tail;
+  for (std::string_view word : words) {
+    tail += ' ';
+    tail += platform::cp437::from_utf8(word);
+    if (tail.size() >= platform::kMaxCommandTail) break;
+  }
+  return tail.substr(0, platform::kMaxCommandTail);
+}
+
+}  // namespace
+
+int host_main(int argc, char** argv, ProgramSteps steps, TailFromArgv from_argv) {
+  std::optional<std::string> tail = platform::take_command_tail_from_parent();
+  if (!tail) {
+    std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    tail = from_argv == TailFromArgv::kJoined ? joined_words(words)
+                                              : platform::build_command_tail(words);
+  }
   ProgramEnd end;
   {
     platform::HostMachine host;
-    end = execute(host.machine(), tail, steps);
+    end = execute(host.machine(), *tail, steps);
     host.flush();
     host.restore_terminal();
   }

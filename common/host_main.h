@@ -1,12 +1,18 @@
-// The entry point every program's main calls: the host machine, the command tail rebuilt
-// from argv, the run, and the process's end (an exit code, or a break that the parent sees
-// as an end by Ctrl-C).
+// The entry point every program's main calls: the host machine, the command tail (the exact one
+// when the platform started this program, else rebuilt from argv), the run, and the process's
+// end (an exit code, or a break that the parent sees as an end by Ctrl-C).
 #pragma once
 
 #include "common/run.h"
 
 namespace common {
 
-int host_main(int argc, char** argv, ProgramSteps steps);
+// How a tail is made of argv when no exact tail was passed: rebuilt so that splitting it gives
+// the same words back, or the words joined by blanks as they stand (the command interpreter's
+// "/C" line, so that `command /C "type a | sort"` works from a host shell).
+enum class TailFromArgv : std::uint8_t { kRebuilt, kJoined };
+
+int host_main(int argc, char** argv, ProgramSteps steps,
+              TailFromArgv from_argv = TailFromArgv::kRebuilt);
 
 }  // namespace common

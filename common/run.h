@@ -1,7 +1,7 @@
 // One run of one program: the state DOS and the library keep for it (command tail, parameter
-// list, last exit code, output mode, saved screen, file search) and how it ends. A program is a
-// function of a Run; `execute` runs it against any machine, so tests and main share the same
-// steps.
+// list, last exit code, output mode, saved screen, file search, the file control blocks for
+// started programs) and how it ends. A program is a function of a Run; `execute` runs it against
+// any machine, so tests and main share the same steps.
 #pragma once
 
 #include <array>
@@ -12,6 +12,7 @@
 #include "common/parameters.h"
 #include "common/text.h"
 #include "platform/machine.h"
+#include "platform/programs.h"
 #include "platform/screen_types.h"
 
 namespace common {
@@ -43,6 +44,10 @@ struct Run {
   OutputMode saved_output_mode = OutputMode::kBios;
   SavedScreen saved_screen;
   FileState files;
+  // The two file control blocks passed to started programs: run_program fills them, and
+  // run_command passes them as they stand.
+  platform::FileControlBlock first_block;
+  platform::FileControlBlock second_block;
 };
 
 // How a program ended; thrown from deep inside a run by exit_with_code and by a break, the

@@ -18,6 +18,7 @@ enum class DosError : std::uint16_t {
   kAccessDenied = 5,
   kInvalidHandle = 6,
   kInsufficientMemory = 8,
+  kInvalidFormat = 11,
   kInvalidAccess = 12,
   kInvalidDrive = 15,
   kNotSameDevice = 17,

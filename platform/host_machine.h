@@ -1,11 +1,13 @@
 // HostMachine: the machine a program gets when it runs for real, in direct mode: the user's
 // terminal as the PC's screen and keyboard, standard output as DOS's, the host's clock. It owns
 // the pieces and wires them so that BIOS drawing, DOS output and the keyboard share the one
-// terminal, and it puts the terminal back when the program is done.
+// terminal, hands that terminal to the programs it starts while they run, and puts it back when
+// the program is done.
 #pragma once
 
 #include "platform/host_console.h"
 #include "platform/machine.h"
+#include "platform/process.h"
 #include "platform/system_clock.h"
 #include "platform/terminal.h"
 #include "platform/terminal_keyboard.h"
@@ -37,7 +39,9 @@ class HostMachine {
   HostConsole console_{terminal_, video_};
   TerminalKeyboard keyboard_{terminal_, video_, console_};
   SystemClock clock_;
-  Machine machine_{video_, console_, keyboard_, clock_};
+  // Holds on to the machine only to flush it before a child runs, so it may come first.
+  HostPrograms programs_{machine_, terminal_};
+  Machine machine_{video_, console_, keyboard_, clock_, programs_};
 };
 
 }  // namespace platform

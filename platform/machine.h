@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/console_device.h"
 #include "platform/keyboard.h"
+#include "platform/programs.h"
 #include "platform/video.h"
 
 namespace platform {
@@ -14,6 +15,8 @@ struct Machine {
   ConsoleDevice& console;
   Keyboard& keyboard;
   Clock& clock;
+  // Left out only by machines that never start a program.
+  Programs& programs = no_programs();
 };
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 // The in-process machine for tests: a ScreenModel as the display, a console device that keeps
 // every byte and hands it to the screen's console driver, keys from a script and a clock that
 // only moves when the program waits. Waiting for a key advances the fake clock to the moment
-// the next scripted key arrives, so timed waits run instantly and repeatably.
+// the next scripted key arrives, so timed waits run instantly and repeatably. Programs it starts
+// are recorded and answered from a script.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/screen_model.h"
+#include "platform/testing/recorded_programs.h"
 
 namespace platform::testing {
 
@@ -103,7 +105,8 @@ struct TestMachine {
   RecordingConsole console{screen};
   FakeClock clock;
   ScriptedKeyboard keyboard{clock};
-  Machine machine{screen, console, keyboard, clock};
+  RecordedPrograms programs;
+  Machine machine{screen, console, keyboard, clock, programs};
 
   // The whole visible screen as text, one UTF-8 row per line.
   std::vector<std::string> rows() const;

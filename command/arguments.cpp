@@ -1,0 +1,113 @@
+// Argument words, switches and wildcard names.
+#include "command/arguments.h"
+
+namespace command {
+
+namespace {
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct Parts {
+  std::string_view name;
+  std::string_view extension;
+  bool dot = false;
+};
+
+Parts split_extension(std::string_view file) {
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return {file, {}, false};
+  return {file.substr(0, dot), file.substr(dot + 1), true};
+}
+
+std::string map_part(std::string_view pattern, std::string_view source) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '*') {
+      if (i < source.size()) out += source.substr(i);
+      break;
+    }
+    if (pattern[i] == '?') {
+      if (i < source.size()) out += source[i];
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> split_words(std::string_view arguments) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  for (char c : arguments) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (!quoted && is_separator(c)) {
+      if (in_word) words.push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words.push_back(word);
+  return words;
+}
+
+NameAndSwitches take_switches(std::string_view word, std::string_view letters) {
+  NameAndSwitches result;
+  std::string found;
+  while (word.size() >= 2 && word[word.size() - 2] == '/' &&
+         letters.find(upper(word.back())) != std::string_view::npos) {
+    found.insert(found.begin(), upper(word.back()));
+    word.remove_suffix(2);
+  }
+  result.name = std::string(word);
+  result.switches = found;
+  return result;
+}
+
+bool has_wildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
+
+std::string_view name_part(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? name : name.substr(cut + 1);
+}
+
+std::string_view folder_part(std::string_view name) {
+  return name.substr(0, name.size() - name_part(name).size());
+}
+
+bool is_device(std::string_view name, std::string_view device) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  if (name.size() != device.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (upper(name[i]) != device[i]) return false;
+  }
+  return true;
+}
+
+std::string map_wildcard_name(std::string_view pattern, std::string_view source) {
+  const Parts target = split_extension(pattern);
+  const Parts from = split_extension(source);
+  std::string name = map_part(target.name, from.name);
+  const std::string extension = map_part(target.extension, from.extension);
+  if (!extension.empty()) name += "." + extension;
+  return name;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace command

@@ -1,0 +1,39 @@
+// Reading the arguments of a builtin: words (blanks, TABs, "," ";" "=" separate outside double
+// quotes, which group and are dropped), switches written apart or against a name ("*.txt/w"),
+// and the DOS name pieces the file commands share: wildcards, device names, the name a
+// wildcard target gives a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace command {
+
+std::vector<std::string> split_words(std::string_view arguments);
+
+// A word with the switches at its end taken off: "/" and one of `letters` (either case), one or
+// several ("/w/p"). Whatever is left is the name, which may be empty. A host path keeps its
+// slashes except where its end could be one of the command's switches.
+struct NameAndSwitches {
+  std::string name;
+  std::string switches;  // the letters, upper case, in order
+};
+NameAndSwitches take_switches(std::string_view word, std::string_view letters);
+
+bool has_wildcard(std::string_view name);
+// The part after the last "\", "/" or ":".
+std::string_view name_part(std::string_view name);
+// Everything up to the name part: the drive and folders, with their last separator.
+std::string_view folder_part(std::string_view name);
+// Whether the name is the device `device` (upper case): in either case, with an optional ":".
+bool is_device(std::string_view name, std::string_view device);
+
+// The name a wildcard target gives a source name: in the name and the extension apart, "?"
+// takes the source's character at its place and "*" the rest of the source's part.
+std::string map_wildcard_name(std::string_view pattern, std::string_view source);
+
+// Text with leading and trailing blanks and TABs cut.
+std::string_view trimmed(std::string_view text);
+
+}  // namespace command

@@ -1,0 +1,294 @@
+// The small builtins, the table of all of them, and the shell's output and keys. Messages are
+// DOS's own words; every line ends CR LF.
+#include <array>
+#include <optional>
+#include <string>
+
+#include "command/arguments.h"
+#include "command/interpreter.h"
+#include "command/shell.h"
+#include "common/files.h"
+#include "common/keys.h"
+#include "common/programs.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "platform/dos_folders.h"
+
+namespace command {
+
+namespace {
+
+constexpr std::array<Builtin, 20> kBuiltins = {{
+    {"CD", command_cd},           {"CHDIR", command_cd},  {"CLS", command_cls},
+    {"COMMAND", command_command}, {"COPY", command_copy}, {"DEL", command_del},
+    {"DIR", command_dir},         {"ECHO", command_echo}, {"ERASE", command_del},
+    {"EXIT", command_exit},       {"MD", command_md},     {"MKDIR", command_md},
+    {"PATH", command_path},       {"RD", command_rd},     {"REN", command_ren},
+    {"RENAME", command_ren},      {"RMDIR", command_rd},  {"SET", command_set},
+    {"TYPE", command_type},       {"VER", command_ver},
+}};
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper_text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+// What follows a builtin's name starts with the one character that ended the name, a blank or
+// a "." or "/" ("echo.", "cd.."); the commands that take one argument skip it with the blanks.
+std::string_view argument_text(std::string_view arguments) {
+  if (!arguments.empty() &&
+      (arguments.front() == ' ' || arguments.front() == '\t' || arguments.front() == ',' ||
+       arguments.front() == ';' || arguments.front() == '=')) {
+    arguments.remove_prefix(1);
+  }
+  return trimmed(arguments);
+}
+
+std::string current_folder_name() { return platform::dos_folder_name("."); }
+
+}  // namespace
+
+void Shell::print(std::string_view bytes) {
+  run_.machine.console.write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void Shell::print_line(std::string_view bytes) {
+  print(bytes);
+  print("\r\n");
+}
+
+platform::KeyCode Shell::read_key() {
+  common::read_key(run_);
+  return run_.last_exit_code;
+}
+
+std::span<const Builtin> builtins() { return kBuiltins; }
+
+std::uint8_t command_echo(Shell& shell, std::string_view arguments) {
+  const bool blank_start =
+      arguments.empty() || arguments.front() == ' ' || arguments.front() == '\t';
+  const std::string_view text = arguments.empty() ? arguments : arguments.substr(1);
+  if (blank_start && trimmed(text).empty()) {
+    shell.print_line(shell.echo_on ? "ECHO is on" : "ECHO is off");
+    return kSucceeded;
+  }
+  if (blank_start && (common::text_equal_nocase(trimmed(text), "ON") ||
+                      common::text_equal_nocase(trimmed(text), "OFF"))) {
+    shell.echo_on = common::text_equal_nocase(trimmed(text), "ON");
+    return kSucceeded;
+  }
+  shell.print_line(text);
+  return kSucceeded;
+}
+
+std::uint8_t command_ver(Shell& shell, std::string_view) {
+  shell.print("\r\ndosdeck DOS Version 3.30\r\n\r\n");
+  return kSucceeded;
+}
+
+std::uint8_t command_cls(Shell& shell, std::string_view) {
+  shell.print("\x1b[2J");
+  return kSucceeded;
+}
+
+std::uint8_t command_exit(Shell& shell, std::string_view) { return shell.exit_code; }
+
+std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
+  const std::string_view target = argument_text(arguments);
+  if (target.empty()) {
+    shell.print_line(current_folder_name());
+    return kSucceeded;
+  }
+  if (target.size() == 2 && target[1] == ':') {
+    const std::string here = current_folder_name();
+    if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
+      shell.print_line(here);
+    } else if (!platform::drive_folder(target[0])) {
+      shell.print_line("Invalid drive specification");
+      return kFailed;
+    } else {
+      shell.print_line(std::string(1, upper(target[0])) + ":\\");
+    }
+    return kSucceeded;
+  }
+  if (!platform::change_folder(shell.run().files.names, target)) {
+    shell.print_line("Invalid directory");
+    return kFailed;
+  }
+  return kSucceeded;
+}
+
+std::uint8_t command_md(Shell& shell, std::string_view arguments) {
+  const std::string_view name = argument_text(arguments);
+  if (name.empty()) {
+    shell.print_line("Required parameter missing");
+    return kFailed;
+  }
+  if (!platform::make_folder(shell.run().files.names, name)) {
+    shell.print_line("Unable to create directory");
+    return kFailed;
+  }
+  return kSucceeded;
+}
+
+std::uint8_t command_rd(Shell& shell, std::string_view arguments) {
+  const std::string_view name = argument_text(arguments);
+  if (name.empty()) {
+    shell.print_line("Required parameter missing");
+    return kFailed;
+  }
+  if (!platform::remove_folder(shell.run().files.names, name)) {
+    shell.print_line("Invalid path, not directory,");
+    shell.print_line("or directory not empty");
+    return kFailed;
+  }
+  return kSucceeded;
+}
+
+std::uint8_t command_del(Shell& shell, std::string_view arguments) {
+  const std::vector<std::string> words = split_words(arguments);
+  if (words.empty() || words.front().empty()) {
+    shell.print_line("Required parameter missing");
+    return kFailed;
+  }
+  common::Run& run = shell.run();
+  std::string filespec = words.front();
+  const bool names_folder = !has_wildcard(filespec) && filespec.back() != '\\' &&
+                            filespec.back() != '/' && run.files.names.resolve_folder(filespec).ok();
+  if (names_folder) filespec += "\\*.*";
+  if (filespec.back() == '\\' || filespec.back() == '/' || filespec.back() == ':')
+    filespec += "*.*";
+  if (name_part(filespec) == "*.*") {
+    shell.print("Are you sure (Y/N)?");
+    common::Text answer;
+    common::input_line(run, answer);
+    if (answer.empty() || upper(answer[0]) != 'Y') return kSucceeded;
+  }
+  int found = 0;
+  bool refused = false;
+  for (std::optional<common::Text> match = common::find_first(run, filespec); match;
+       match = common::find_next(run)) {
+    ++found;
+    if (!platform::delete_file(run.files.names, *match)) {
+      shell.print_line("Access denied - " + std::string(name_part(*match)));
+      refused = true;
+    }
+  }
+  if (found == 0) {
+    shell.print_line("File not found");
+    return kFailed;
+  }
+  return refused ? kFailed : kSucceeded;
+}
+
+std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
+  const std::vector<std::string> words = split_words(arguments);
+  if (words.size() != 2) {
+    shell.print_line("Invalid number of parameters");
+    return kFailed;
+  }
+  if (name_part(words[1]).size() != words[1].size()) {
+    shell.print_line("Invalid parameter");
+    return kFailed;
+  }
+  common::Run& run = shell.run();
+  // The matches are taken first: renaming as the search goes could meet a new name again.
+  std::vector<common::Text> matches;
+  for (std::optional<common::Text> match = common::find_first(run, words[0]); match;
+       match = common::find_next(run)) {
+    matches.push_back(*match);
+  }
+  bool failed = matches.empty();
+  for (const common::Text& match : matches) {
+    const std::string from(match.view());
+    const std::string to =
+        std::string(folder_part(from)) + map_wildcard_name(words[1], name_part(from));
+    if (!platform::rename_file(run.files.names, from, to)) failed = true;
+  }
+  if (failed) {
+    shell.print_line("Duplicate file name or File not found");
+    return kFailed;
+  }
+  return kSucceeded;
+}
+
+std::uint8_t command_set(Shell& shell, std::string_view arguments) {
+  const std::string_view text = argument_text(arguments);
+  if (text.empty()) {
+    for (std::string_view entry : platform::environment_strings()) {
+      shell.print_line(platform::cp437::from_utf8(entry));
+    }
+    return kSucceeded;
+  }
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || equals == 0) {
+    shell.print_line("Syntax error");
+    return kFailed;
+  }
+  const std::string name = upper_text(trimmed(text.substr(0, equals)));
+  const std::string_view value = text.substr(equals + 1);
+  platform::set_environment_variable(
+      platform::cp437::to_utf8(name),
+      value.empty() ? std::nullopt : std::optional<std::string>(platform::cp437::to_utf8(value)));
+  return kSucceeded;
+}
+
+std::uint8_t command_path(Shell& shell, std::string_view arguments) {
+  const std::string_view text = argument_text(arguments);
+  if (text.empty()) {
+    std::optional<std::string> path = common::env_lookup(shell.run(), "PATH");
+    shell.print_line(path && !path->empty() ? "PATH=" + *path : std::string("No Path"));
+    return kSucceeded;
+  }
+  platform::set_environment_variable(
+      "PATH",
+      text == ";" ? std::nullopt : std::optional<std::string>(platform::cp437::to_utf8(text)));
+  return kSucceeded;
+}
+
+std::uint8_t command_type(Shell& shell, std::string_view arguments) {
+  const std::vector<std::string> words = split_words(arguments);
+  if (words.empty()) {
+    shell.print_line("Required parameter missing");
+    return kFailed;
+  }
+  common::Run& run = shell.run();
+  platform::DosResult<platform::Handle> file =
+      has_wildcard(words.front())
+          ? platform::DosResult<platform::Handle>(
+                platform::DosFailure{platform::DosError::kFileNotFound})
+          : platform::open_file(run.files.names, words.front(), platform::Access::kRead);
+  if (!file) {
+    shell.print_line("File not found");
+    return kFailed;
+  }
+  std::array<std::uint8_t, 16384> buffer{};
+  for (;;) {
+    platform::DosResult<std::size_t> got = platform::read_handle(*file, buffer);
+    if (!got || *got == 0) break;
+    const std::span<const std::uint8_t> bytes(buffer.data(), *got);
+    // Text ends at its end mark: what follows a 1Ah is never shown.
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0x1A});
+    run.machine.console.write(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
+    if (end != bytes.end()) break;
+  }
+  static_cast<void>(platform::close_handle(*file));
+  return kSucceeded;
+}
+
+std::uint8_t command_command(Shell& shell, std::string_view arguments) {
+  // "command.com /c ver" names the same interpreter.
+  for (std::string_view suffix : {".COM", ".EXE"}) {
+    if (arguments.size() >= 4 && upper_text(arguments.substr(0, 4)) == suffix) {
+      arguments.remove_prefix(4);
+    }
+  }
+  common::ProgramEnd end = common::execute(shell.run().machine, arguments, run);
+  if (end.kind == common::EndKind::kBreak) throw end;
+  return end.exit_code;
+}
+
+}  // namespace command

@@ -1,0 +1,209 @@
+// DIR: the listing in DOS's columns (name, extension, size or <DIR>, date, time), wide with /W,
+// a pause per screenful with /P, then the count and the free space. Entries come in directory
+// order, as DOS lists them; a host name that does not fit DOS's 8 + 3 columns is shown whole.
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command/arguments.h"
+#include "command/shell.h"
+#include "platform/dos_folders.h"
+#include "platform/dos_time.h"
+#include "platform/file_search.h"
+
+namespace command {
+
+namespace {
+
+// A screenful less the line the pause prompt takes.
+constexpr int kLinesPerPause = 23;
+constexpr int kWideColumns = 5;
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+  std::uint32_t size = 0;
+  platform::FileStamp stamp;
+};
+
+std::string padded_left(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string padded_right(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string two_digits(unsigned value) {
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
+}
+
+// "NAME     EXT" for a name that fits 8 + 3 (and has at most one dot); any other name whole.
+std::string name_columns(const std::string& name) {
+  if (name == "." || name == "..") return padded_right(name, 12);
+  const std::size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (dot != 0 && base.size() <= 8 && extension.size() <= 3 &&
+      base.find('.') == std::string::npos) {
+    return padded_right(base, 8) + " " + padded_right(extension, 3);
+  }
+  return padded_right(name, 12);
+}
+
+std::string date_text(platform::FileStamp stamp) {
+  const unsigned year = 1980 + (stamp.date >> 9);
+  const unsigned month = (stamp.date >> 5) & 0x0F;
+  const unsigned day = stamp.date & 0x1F;
+  return padded_left(std::to_string(month), 2) + "-" + two_digits(day) + "-" +
+         two_digits(year % 100);
+}
+
+std::string time_text(platform::FileStamp stamp) {
+  const unsigned hour = stamp.time >> 11;
+  const unsigned minute = (stamp.time >> 5) & 0x3F;
+  const unsigned twelve = hour % 12 == 0 ? 12 : hour % 12;
+  return padded_left(std::to_string(twelve), 2) + ":" + two_digits(minute) +
+         (hour < 12 ? "a" : "p");
+}
+
+std::string entry_line(const Entry& entry) {
+  std::string line = name_columns(entry.name);
+  if (line.size() > 12) line += ' ';
+  line += entry.folder ? std::string(" <DIR>   ") : padded_left(std::to_string(entry.size), 9);
+  line += "  " + date_text(entry.stamp) + "  " + time_text(entry.stamp);
+  return line;
+}
+
+std::optional<Entry> folder_entry(const std::string& name, const std::string& host_path) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
+  return Entry{name, true, 0, platform::stamp_from_host(st.st_mtim.tv_sec)};
+}
+
+// Prints lines, pausing after each screenful when asked to.
+class Pager {
+ public:
+  Pager(Shell& shell, bool pause) : shell_(shell), pause_(pause) {}
+  void line(std::string_view text) {
+    if (pause_ && lines_ == kLinesPerPause) {
+      shell_.print("Strike a key when ready . . . ");
+      shell_.read_key();
+      shell_.print("\r\n");
+      lines_ = 0;
+    }
+    shell_.print_line(text);
+    ++lines_;
+  }
+
+ private:
+  Shell& shell_;
+  bool pause_;
+  int lines_ = 0;
+};
+
+}  // namespace
+
+std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
+  std::string filespec;
+  bool pause = false;
+  bool wide = false;
+  for (const std::string& word : split_words(arguments)) {
+    const NameAndSwitches taken = take_switches(word, "PW");
+    pause = pause || taken.switches.find('P') != std::string::npos;
+    wide = wide || taken.switches.find('W') != std::string::npos;
+    if (taken.name.empty()) continue;
+    if (taken.name.size() == 2 && taken.name[0] == '/') {
+      shell.print_line("Invalid parameter");
+      return kFailed;
+    }
+    if (!filespec.empty()) {
+      shell.print_line("Too many parameters");
+      return kFailed;
+    }
+    filespec = taken.name;
+  }
+
+  platform::DosNames& names = shell.run().files.names;
+  std::string folder;
+  std::string pattern = "*.*";
+  const bool ends_in_folder =
+      !filespec.empty() &&
+      (filespec.back() == '\\' || filespec.back() == '/' || filespec.back() == ':');
+  if (ends_in_folder ||
+      (!filespec.empty() && !has_wildcard(filespec) && names.resolve_folder(filespec).ok())) {
+    folder = filespec;
+  } else if (!filespec.empty()) {
+    folder = std::string(folder_part(filespec));
+    pattern = std::string(name_part(filespec));
+    if (pattern.find('.') == std::string::npos) pattern += ".*";
+  }
+  platform::DosResult<std::string> host_folder = names.resolve_folder(folder);
+  if (!host_folder) {
+    shell.print_line(host_folder.error() == platform::DosError::kInvalidDrive
+                         ? "Invalid drive specification"
+                         : "File not found");
+    return kFailed;
+  }
+  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') {
+    folder += '\\';
+  }
+
+  Pager pager(shell, pause);
+  const std::string dos_folder = platform::dos_folder_name(*host_folder);
+  pager.line("");
+  if (dos_folder.size() >= 2 && dos_folder[1] == ':') {
+    pager.line(std::string(" Volume in drive ") + dos_folder[0] + " has no label");
+  }
+  pager.line(" Directory of  " + dos_folder);
+  pager.line("");
+
+  std::vector<Entry> entries;
+  if (pattern == "*.*" && !platform::is_drive_root(*host_folder)) {
+    if (auto here = folder_entry(".", *host_folder)) entries.push_back(*here);
+    if (auto parent = folder_entry("..", *host_folder + "/..")) entries.push_back(*parent);
+  }
+  platform::FileSearch search;
+  for (platform::DosStatus status =
+           search.first(names, folder + pattern, platform::attribute::kDirectory);
+       status; status = search.next()) {
+    const platform::SearchRecord& record = search.record();
+    entries.push_back({record.name, (record.attribute & platform::attribute::kDirectory) != 0,
+                       record.size, record.stamp});
+  }
+  if (entries.empty()) {
+    pager.line("File not found");
+    return kFailed;
+  }
+
+  if (wide) {
+    std::string row;
+    int in_row = 0;
+    for (const Entry& entry : entries) {
+      if (in_row > 0) row += "    ";
+      row += name_columns(entry.name);
+      if (++in_row == kWideColumns) {
+        pager.line(row);
+        row.clear();
+        in_row = 0;
+      }
+    }
+    if (in_row > 0) pager.line(row);
+  } else {
+    for (const Entry& entry : entries) pager.line(entry_line(entry));
+  }
+  const platform::DosResult<std::uint64_t> free = platform::free_bytes(*host_folder);
+  // Disks past DOS's sizes take more than the column has; a blank still keeps the words apart.
+  std::string free_text = std::to_string(free ? *free : 0);
+  free_text = free_text.size() >= 10 ? " " + free_text : padded_left(free_text, 10);
+  pager.line(padded_left(std::to_string(entries.size()), 9) + " File(s)" + free_text +
+             " bytes free");
+  return kSucceeded;
+}
+
+}  // namespace command

@@ -1,0 +1,335 @@
+// Reading the line, pointing the standard handles for each stage, and finding what a command
+// name stands for: a builtin, a DOS program image, or a host executable. A pipe is a temporary
+// file between two stages, which run one after the other as under DOS, so builtins, .COM images
+// and host programs can stand on either side of it alike.
+#include "command/interpreter.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "command/arguments.h"
+#include "command/command_line.h"
+#include "common/numbers.h"
+#include "common/programs.h"
+#include "common/screen.h"
+#include "platform/command_tail.h"
+#include "platform/dos_files.h"
+#include "platform/dos_folders.h"
+#include "platform/programs.h"
+
+namespace command {
+
+namespace {
+
+using platform::Handle;
+
+constexpr Handle kStandardInput = 0;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool ends_builtin_name(char c) {
+  return c == ' ' || c == '\t' || c == '/' || c == '.' || c == '\\' || c == ',' || c == ';' ||
+         c == '=' || c == '+' || c == '[' || c == ']' || c == '"';
+}
+
+// The builtin a command starts with: its name, then the end or a character that ends a name
+// ("echo.", "cd..", "dir/w").
+const Builtin* builtin_named(std::string_view text) {
+  for (const Builtin& builtin : builtins()) {
+    const std::string_view name = builtin.name;
+    if (text.size() < name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) same = upper(text[i]) == name[i];
+    if (same && (text.size() == name.size() || ends_builtin_name(text[name.size()]))) {
+      return &builtin;
+    }
+  }
+  return nullptr;
+}
+
+// Points a standard handle at another file for the length of a scope, the console told before
+// and after standard output moves.
+class PointedHandle {
+ public:
+  PointedHandle(common::Run& run, Handle standard, Handle to) : run_(run), standard_(standard) {
+    if (standard_ == platform::kStandardOutput) run_.machine.console.flush();
+    platform::DosResult<Handle> kept = platform::duplicate_handle(standard_);
+    if (kept) kept_ = *kept;
+    // Should the host refuse, the command's output simply stays where it was.
+    static_cast<void>(platform::force_duplicate(to, standard_));
+    if (standard_ == platform::kStandardOutput) run_.machine.console.standard_output_changed();
+  }
+  ~PointedHandle() {
+    if (standard_ == platform::kStandardOutput) run_.machine.console.flush();
+    if (kept_ >= 0) {
+      static_cast<void>(platform::force_duplicate(kept_, standard_));
+      static_cast<void>(platform::close_handle(kept_));
+    } else {
+      static_cast<void>(platform::close_handle(standard_));
+    }
+    if (standard_ == platform::kStandardOutput) run_.machine.console.standard_output_changed();
+  }
+  PointedHandle(const PointedHandle&) = delete;
+  PointedHandle& operator=(const PointedHandle&) = delete;
+
+ private:
+  common::Run& run_;
+  Handle standard_;
+  Handle kept_ = -1;
+};
+
+class OpenHandle {
+ public:
+  OpenHandle() = default;
+  explicit OpenHandle(Handle handle) : handle_(handle) {}
+  OpenHandle(OpenHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+  OpenHandle& operator=(OpenHandle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  OpenHandle(const OpenHandle&) = delete;
+  OpenHandle& operator=(const OpenHandle&) = delete;
+  ~OpenHandle() {
+    if (handle_ >= 0) static_cast<void>(platform::close_handle(handle_));
+  }
+  Handle get() const { return handle_; }
+  bool open() const { return handle_ >= 0; }
+
+ private:
+  Handle handle_ = -1;
+};
+
+platform::DosResult<Handle> open_null(platform::Access access) {
+  platform::DosResult<platform::OpenFile> file =
+      platform::open_file(platform::HostName{"/dev", "null", true}, access);
+  if (!file) return platform::DosFailure{file.error()};
+  return file->handle;
+}
+
+platform::DosResult<Handle> open_input(common::Run& run, const std::string& name) {
+  if (is_device(name, "NUL")) return open_null(platform::Access::kRead);
+  return platform::open_file(run.files.names, name, platform::Access::kRead);
+}
+
+platform::DosResult<Handle> open_output(common::Run& run, const std::string& name, bool append) {
+  if (is_device(name, "NUL")) return open_null(platform::Access::kWrite);
+  platform::DosNames& names = run.files.names;
+  if (!append) return platform::create_file(names, name);
+  platform::DosResult<Handle> file = platform::open_file(names, name, platform::Access::kWrite);
+  if (!file) return platform::create_file(names, name);
+  if (!platform::seek_to_end(*file)) {
+    static_cast<void>(platform::close_handle(*file));
+    return platform::DosFailure{platform::DosError::kAccessDenied};
+  }
+  return file;
+}
+
+enum class ProgramKind : std::uint8_t { kProgram, kBatch };
+
+struct FoundProgram {
+  platform::HostName file;
+  ProgramKind kind;
+};
+
+bool extension_is(std::string_view path, std::string_view extension) {
+  const std::string_view leaf = name_part(path);
+  const std::size_t dot = leaf.rfind('.');
+  if (dot == std::string_view::npos || leaf.size() - dot - 1 != extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    if (upper(leaf[dot + 1 + i]) != extension[i]) return false;
+  }
+  return true;
+}
+
+// A DOS program image (.COM, .EXE), a batch file, or, where `host_allowed`, a host executable.
+std::optional<FoundProgram> try_program(common::Run& run, const std::string& path,
+                                        bool host_allowed) {
+  platform::DosResult<platform::HostName> file = platform::find_program_file(run.files.names, path);
+  if (!file) return std::nullopt;
+  if (extension_is(path, "BAT")) return FoundProgram{*file, ProgramKind::kBatch};
+  if (extension_is(path, "COM") || extension_is(path, "EXE")) {
+    return FoundProgram{*file, ProgramKind::kProgram};
+  }
+  if (host_allowed && platform::is_host_executable(*file)) {
+    return FoundProgram{*file, ProgramKind::kProgram};
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundProgram> try_in_folder(common::Run& run, const std::string& prefix,
+                                          std::string_view name, bool host_allowed) {
+  const std::string path = prefix + std::string(name);
+  if (name_part(name).find('.') != std::string_view::npos) {
+    return try_program(run, path, host_allowed);
+  }
+  for (std::string_view extension : {".COM", ".EXE", ".BAT"}) {
+    if (auto found = try_program(run, path + std::string(extension), false)) return found;
+  }
+  if (host_allowed) return try_program(run, path, true);
+  return std::nullopt;
+}
+
+// DOS's search: a name with a folder only there; else the current directory (for DOS images
+// only: a host executable in it runs when named with its folder, ".\prog", as a Unix shell
+// has it, so no file dropped into a folder ever stands in for a command), then PATH in order,
+// and last the folder the suite is installed in, so its programs always find one another.
+std::optional<FoundProgram> find_program(common::Run& run, std::string_view name) {
+  if (name.find_first_of("\\/:") != std::string_view::npos) {
+    return try_in_folder(run, "", name, true);
+  }
+  if (auto found = try_in_folder(run, "", name, false)) return found;
+  const std::optional<std::string> path = common::env_lookup(run, "PATH");
+  for (const std::string& folder : common::path_folders(path.value_or(""))) {
+    const bool separated = folder.back() == '\\' || folder.back() == '/';
+    if (auto found = try_in_folder(run, separated ? folder : folder + "\\", name, true)) {
+      return found;
+    }
+  }
+  const std::string suite = platform::executable_folder();
+  if (suite.empty()) return std::nullopt;
+  return try_in_folder(run, suite + "/", name, true);
+}
+
+}  // namespace
+
+std::optional<std::string_view> line_of_tail(std::string_view tail) {
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    if (i + 1 < tail.size() && tail[i] == '/' && upper(tail[i + 1]) == 'C') {
+      std::string_view line = tail.substr(i + 2);
+      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+      return line.substr(0, line.find('\r'));
+    }
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+  }
+  return std::nullopt;
+}
+
+void run(common::Run& run) {
+  common::set_dos_output(run);
+  const std::optional<std::string_view> line = line_of_tail(run.command_tail);
+  if (!line) {
+    Shell(run).print_line("Specify the command line to carry out: COMMAND /C line");
+    common::exit_with_code(run, "1");
+  }
+  Interpreter interpreter(run);
+  const std::uint8_t code = interpreter.execute(*line);
+  common::exit_with_code(run, common::number_text(code));
+}
+
+std::uint8_t Interpreter::execute(std::string_view line) {
+  const std::optional<CommandLine> parsed = parse_command_line(line);
+  if (!parsed) {
+    shell_.print_line("Syntax error");
+    return shell_.exit_code = kFailed;
+  }
+  common::Run& run = shell_.run();
+  OpenHandle previous;  // the output of the stage before, for this one to read
+  for (std::size_t i = 0; i < parsed->stages.size(); ++i) {
+    const Stage& stage = parsed->stages[i];
+    OpenHandle next;
+    if (i + 1 < parsed->stages.size()) {
+      platform::DosResult<Handle> file = platform::create_temporary_file();
+      if (!file) {
+        shell_.print_line("Intermediate file error during pipe");
+        return shell_.exit_code = kFailed;
+      }
+      next = OpenHandle(*file);
+    }
+
+    OpenHandle input;
+    const Redirections& redirections = stage.redirections;
+    if (redirections.input && is_device(*redirections.input, "CON")) {
+      // The console is where standard input already is.
+    } else if (redirections.input) {
+      platform::DosResult<Handle> file = open_input(run, *redirections.input);
+      if (!file) {
+        shell_.print_line("File not found");
+        return shell_.exit_code = kFailed;
+      }
+      input = OpenHandle(*file);
+    } else if (previous.open()) {
+      static_cast<void>(platform::rewind_handle(previous.get()));
+      input = std::move(previous);
+    }
+    OpenHandle output;
+    Handle output_to = next.get();
+    if (redirections.output && is_device(*redirections.output, "CON")) {
+      output_to = -1;
+    } else if (redirections.output) {
+      platform::DosResult<Handle> file =
+          open_output(run, *redirections.output, redirections.append);
+      if (!file) {
+        shell_.print_line("File creation error");
+        return shell_.exit_code = kFailed;
+      }
+      output = OpenHandle(*file);
+      output_to = output.get();
+    }
+
+    {
+      std::optional<PointedHandle> pointed_input;
+      std::optional<PointedHandle> pointed_output;
+      if (input.open()) pointed_input.emplace(run, kStandardInput, input.get());
+      if (output_to >= 0) pointed_output.emplace(run, platform::kStandardOutput, output_to);
+      shell_.exit_code = run_command(stage.text);
+    }
+    previous = std::move(next);
+  }
+  return shell_.exit_code;
+}
+
+std::uint8_t Interpreter::run_command(std::string_view text) {
+  text = trimmed(text);
+  if (text.empty()) return shell_.exit_code;
+  common::Run& run = shell_.run();
+  if (text.size() == 2 && text[1] == ':') {
+    if (!platform::drive_folder(text[0]) ||
+        !platform::change_folder(run.files.names, std::string(text) + "\\")) {
+      shell_.print_line("Invalid drive specification");
+      return kFailed;
+    }
+    return kSucceeded;
+  }
+  if (const Builtin* builtin = builtin_named(text)) {
+    return builtin->run(shell_, text.substr(builtin->name.size()));
+  }
+  const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
+  return run_external(text.substr(0, end), text.substr(end));
+}
+
+std::uint8_t Interpreter::run_external(std::string_view name, std::string_view tail) {
+  common::Run& run = shell_.run();
+  std::optional<FoundProgram> found = find_program(run, name);
+  // "format/s": a switch written against a program's name.
+  const std::size_t slash = name.find('/');
+  if (!found && slash != std::string_view::npos && slash > 0) {
+    const std::string joined = std::string(name.substr(slash)) + std::string(tail);
+    return run_external(name.substr(0, slash), joined);
+  }
+  if (!found) {
+    shell_.print_line("Bad command or file name");
+    return kFailed;
+  }
+  if (found->kind == ProgramKind::kBatch) {
+    shell_.print_line("Batch files cannot be run here");
+    return kFailed;
+  }
+  platform::ProgramStart start{
+      found->file, std::string(tail.substr(0, platform::kMaxCommandTail)), {}, {}};
+  common::fill_file_control_blocks(tail, start.first, start.second);
+  run.machine.console.flush();
+  platform::DosResult<platform::ExitWord> word = run.machine.programs.load_and_execute(start);
+  if (!word) {
+    shell_.print_line("EXEC failure");
+    return kFailed;
+  }
+  if ((*word >> 8) == static_cast<unsigned>(platform::EndedBy::kCtrlC)) {
+    throw common::ProgramEnd{0, common::EndKind::kBreak};
+  }
+  return static_cast<std::uint8_t>(*word & 0xFF);
+}
+
+}  // namespace command

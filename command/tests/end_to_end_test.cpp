@@ -1,0 +1,149 @@
+// The real `command` and real host programs: pipes into the host's sort, redirection, exit codes
+// and Ctrl-C passed on, and a program of the suite starting a host program through run_program
+// and through the interpreter, checked by the exact argv the started program saw.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/programs.h"
+#include "common/run.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_machine.h"
+
+extern char** environ;
+
+namespace command {
+namespace {
+
+using platform::testing::ScopedCurrentDirectory;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+
+struct Finished {
+  int status = -1;
+  std::string output;
+};
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  EndToEndTest() {
+    tmp.write("list.txt", "pear\r\napple\r\nfig\r\n");
+    tmp.write("brk", "#!/bin/sh\nkill -INT $$\n");
+    chmod((tmp / "brk").c_str(), 0755);
+  }
+
+  // Runs `command` with the words in the folder, standard output into a file.
+  Finished command(const std::vector<std::string>& words) {
+    std::vector<std::string> all = {COMMAND_BINARY};
+    all.insert(all.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& word : all) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string output = tmp / "stdout.bin";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, tmp.path().c_str());
+    pid_t child = -1;
+    Finished finished;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+      waitpid(child, &finished.status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    finished.output = tmp.read("stdout.bin");
+    return finished;
+  }
+
+  static std::string helpers() {
+    return std::filesystem::path(SHOW_ARGV_BINARY).parent_path().string();
+  }
+
+  TempFolder tmp;
+  ScopedVariable path{"PATH", tmp.path() + ":" + helpers() + ":/usr/bin:/bin"};
+  ScopedVariable argv_file{"SHOW_ARGV_FILE", tmp / "argv.txt"};
+  ScopedVariable comspec{"COMSPEC", std::nullopt};
+  ScopedVariable drive_c{"DOSDECK_DRIVE_C", std::nullopt};
+};
+
+int exit_code(const Finished& finished) {
+  return WIFEXITED(finished.status) ? WEXITSTATUS(finished.status) : -1;
+}
+
+TEST_F(EndToEndTest, APipeIntoTheHostsSort) {
+  const Finished sorted = command({"/C", "type list.txt | sort"});
+  EXPECT_EQ(sorted.output, "apple\r\nfig\r\npear\r\n");
+  EXPECT_EQ(exit_code(sorted), 0);
+  command({"/C", "sort", "<", "list.txt", ">", "sorted.txt"});
+  EXPECT_EQ(tmp.read("sorted.txt"), "apple\r\nfig\r\npear\r\n");
+  EXPECT_EQ(command({"/C", "echo", "b|sort|sort"}).output, "b\r\n");
+}
+
+TEST_F(EndToEndTest, RedirectionAndAppending) {
+  command({"/C", "echo one > out.txt"});
+  command({"/C", "echo two>>out.txt"});
+  EXPECT_EQ(tmp.read("out.txt"), "one\r\ntwo\r\n");
+  command({"/C", "dir", "*.txt", ">", "listing.txt"});
+  EXPECT_NE(tmp.read("listing.txt").find("list     txt       18"), std::string::npos);
+}
+
+TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {
+  const Finished shown = command({"/C", "show_argv one \"two three\"  four \"\""});
+  EXPECT_EQ(exit_code(shown), 7);
+  EXPECT_EQ(tmp.read("argv.txt"), "[one]\n[two three]\n[four]\n[]\n");
+  const Finished bad = command({"/C", "nosuch"});
+  EXPECT_EQ(bad.output, "Bad command or file name\r\n");
+  EXPECT_EQ(exit_code(bad), 1);
+  EXPECT_EQ(exit_code(command({"/C", "show_argv | sort"})), 0);
+}
+
+TEST_F(EndToEndTest, ACtrlCEndInAProgramEndsTheInterpreterByCtrlC) {
+  const Finished ended = command({"/C", "brk"});
+  ASSERT_TRUE(WIFSIGNALED(ended.status));
+  EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+}
+
+// A program of the suite on a machine whose starts are real.
+class SuiteProgramTest : public EndToEndTest {
+ protected:
+  platform::testing::TestMachine tm;
+  platform::Terminal no_terminal{-1};
+  platform::HostPrograms programs{tm.machine, no_terminal};
+  platform::Machine machine{tm.screen, tm.console, tm.keyboard, tm.clock, programs};
+  common::Run run{machine};
+  ScopedCurrentDirectory cwd{tmp.path()};
+};
+
+TEST_F(SuiteProgramTest, RunProgramStartsAHostProgramWithItsArgv) {
+  std::filesystem::copy_file(SHOW_ARGV_BINARY, tmp / "show.exe");
+  common::run_program(run, "show", " one  \"two three\"   \r");
+  EXPECT_EQ(tmp.read("argv.txt"), "[one]\n[two three]\n");
+  EXPECT_EQ(run.last_exit_code, 7);
+}
+
+TEST_F(SuiteProgramTest, RunProgramReachesAHostProgramThroughTheInterpreter) {
+  common::run_program(run, "show_argv", " one  \"two three\" \r");
+  EXPECT_EQ(tmp.read("argv.txt"), "[one]\n[two three]\n");
+  EXPECT_EQ(run.last_exit_code, 7);
+  common::run_program(run, "brk", "\r");
+  EXPECT_EQ(run.last_exit_code, 256);
+}
+
+TEST_F(SuiteProgramTest, TheInterpreterGetsTheExactTail) {
+  common::run_command(run, " /C echo  \"a  b\"   c > out.txt\r");
+  EXPECT_EQ(tmp.read("out.txt"), " \"a  b\"   c\r\n");
+  EXPECT_EQ(run.last_exit_code, 0);
+}
+
+}  // namespace
+}  // namespace command

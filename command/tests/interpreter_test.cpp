@@ -1,0 +1,427 @@
+// The interpreter's steps in-process, against the in-process machine and a temporary drive C:
+// COPY's joins byte for byte, DIR's listing, the other builtins, redirection of builtins, and
+// which program a name starts (recorded, with its tail) or that it is a bad command.
+#include "command/interpreter.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/run.h"
+#include "platform/dos_time.h"
+#include "platform/programs.h"
+#include "platform/testing/temp_folder.h"
+#include "platform/testing/test_machine.h"
+
+namespace command {
+namespace {
+
+using platform::testing::modified_time;
+using platform::testing::ScopedCurrentDirectory;
+using platform::testing::ScopedVariable;
+using platform::testing::set_modified_time;
+using platform::testing::TempFolder;
+
+constexpr std::time_t kOld = 1'500'000'000;
+
+struct Outcome {
+  int exit_code;
+  std::string output;
+  common::EndKind kind;
+};
+
+class InterpreterTest : public ::testing::Test {
+ protected:
+  InterpreterTest() {
+    tmp.make_folder("bin");
+    tmp.make_folder("sub");
+    tmp.write("head.tmp", std::string("HDR\x1a\x00\x01", 6));
+    tmp.write("text.txt",
+              "text\r\n\x1a"
+              "after");
+    tmp.write("a.txt", "alpha\r\n");
+    tmp.write("b.txt", "more\x1atail");
+  }
+
+  Outcome command(std::string_view line) {
+    tm.console.clear();
+    const std::string tail = " /C " + std::string(line);
+    const common::ProgramEnd end = common::execute(tm.machine, tail, run);
+    return {end.exit_code, tm.console.bytes(), end.kind};
+  }
+
+  TempFolder tmp;
+  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
+  ScopedVariable path{"PATH", "C:\\BIN"};
+  ScopedCurrentDirectory cwd{tmp.path()};
+  platform::testing::TestMachine tm;
+};
+
+TEST_F(InterpreterTest, CopyJoinsByteForByte) {
+  struct Case {
+    const char* line;
+    std::string result;  // of out.bin
+    const char* names;   // printed as they are copied
+  };
+  const Case cases[] = {
+      // The screen file: header unchanged, the text up to its first 1Ah, one 1Ah.
+      {"copy head.tmp /b + text.txt /a out.bin", std::string("HDR\x1a\x00\x01text\r\n\x1a", 13),
+       "head.tmp\r\ntext.txt\r\n"},
+      {"copy a.txt+b.txt out.bin", "alpha\r\nmore\x1a", "a.txt\r\nb.txt\r\n"},
+      {"copy /b a.txt+b.txt out.bin", "alpha\r\nmore\x1atail", "a.txt\r\nb.txt\r\n"},
+      {"copy a.txt + b.txt out.bin /b", "alpha\r\nmore", "a.txt\r\nb.txt\r\n"},
+      {"copy b.txt out.bin", "more\x1atail", ""},
+      {"copy b.txt out.bin /a", "more\x1atail\x1a", ""},
+      {"copy b.txt /a out.bin", "more\x1a", ""},
+      {"copy b.txt/a out.bin/b", "more", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome outcome = command(c.line);
+    EXPECT_EQ(tmp.read("out.bin"), c.result);
+    EXPECT_EQ(outcome.output, std::string(c.names) + "        1 File(s) copied\r\n");
+    EXPECT_EQ(outcome.exit_code, 0);
+  }
+}
+
+TEST_F(InterpreterTest, CopyAppendsToTheFirstSourceWithoutADestination) {
+  command("copy a.txt+b.txt");
+  EXPECT_EQ(tmp.read("a.txt"), "alpha\r\nmore\x1a");
+}
+
+TEST_F(InterpreterTest, AWildcardJoinsInDirectoryOrder) {
+  tmp.make_folder("parts");
+  for (const char* name : {"one.dat", "two.dat", "three.dat", "four.dat", "five.dat"}) {
+    tmp.write(std::string("parts/") + name, std::string(name) + "|");
+  }
+  std::string expected;
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp / "parts")) {
+    expected += entry.path().filename().string() + "|";
+    names += "parts\\" + entry.path().filename().string() + "\r\n";
+  }
+  const Outcome outcome = command("copy /b parts\\*.dat all.bin");
+  EXPECT_EQ(tmp.read("all.bin"), expected);
+  EXPECT_EQ(outcome.output, names + "        1 File(s) copied\r\n");
+}
+
+TEST_F(InterpreterTest, OneFilesCopyKeepsItsStampAJoinIsStampedNow) {
+  set_modified_time(tmp / "a.txt", kOld);
+  set_modified_time(tmp / "b.txt", kOld);
+  command("copy a.txt kept.txt");
+  command("copy *.txt sub");
+  command("copy a.txt+b.txt joined.txt");
+  EXPECT_EQ(modified_time(tmp / "kept.txt"), kOld);
+  EXPECT_EQ(modified_time(tmp / "sub/b.txt"), kOld);
+  EXPECT_GT(modified_time(tmp / "joined.txt"), kOld);
+}
+
+TEST_F(InterpreterTest, CopyEachMatchToItsOwnName) {
+  const Outcome into_folder = command("copy *.txt sub");
+  EXPECT_EQ(tmp.listing("sub"), "a.txt b.txt text.txt");
+  EXPECT_EQ(tmp.read("sub/text.txt"), tmp.read("text.txt"));
+  EXPECT_NE(into_folder.output.find("        3 File(s) copied\r\n"), std::string::npos);
+  command("copy sub\\*.txt sub\\*.bak");
+  EXPECT_EQ(tmp.listing("sub"), "a.bak a.txt b.bak b.txt text.bak text.txt");
+  // A host path with forward slashes is a name wherever it cannot be a switch (on the host's
+  // own drive C:, "/" is the host's root).
+  ScopedVariable host_root("DOSDECK_DRIVE_C", std::nullopt);
+  command("copy " + tmp / "a.txt" + " " + tmp / "sub/host.txt");
+  EXPECT_EQ(tmp.read("sub/host.txt"), "alpha\r\n");
+}
+
+TEST_F(InterpreterTest, CopyRefusals) {
+  struct Case {
+    const char* line;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"copy a.txt A.TXT", "File cannot be copied onto itself\r\n        0 File(s) copied\r\n"},
+      {"copy a.txt", "File cannot be copied onto itself\r\n        0 File(s) copied\r\n"},
+      {"copy nosuch.txt x.txt", "File not found\r\n        0 File(s) copied\r\n"},
+      {"copy", "Invalid number of parameters\r\n"},
+      {"copy a.txt b c", "Too many parameters\r\n"},
+      {"copy a.txt /x b.txt", "Invalid parameter\r\n"},
+      {"copy a.txt nowhere\\x.txt", "File creation error\r\n        0 File(s) copied\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Outcome outcome = command(c.line);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.exit_code, 1);
+  }
+  EXPECT_EQ(tmp.read("a.txt"), "alpha\r\n");
+}
+
+TEST_F(InterpreterTest, CopyWithTheConsole) {
+  EXPECT_EQ(command("copy b.txt con").output, "more\x1atail        1 File(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt /a con").output, "more\x1a        1 File(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt /a con /b").output, "more        1 File(s) copied\r\n");
+  tm.keyboard.type("one\rtwo\b\bo\r\x1a");
+  const Outcome typed = command("copy con typed.txt");
+  EXPECT_EQ(tmp.read("typed.txt"), "one\r\nto\r\n");
+  EXPECT_EQ(typed.output, "one\r\ntwo\b \b\b \bo\r\n^Z\r\n        1 File(s) copied\r\n");
+  // The end of input ends the interpreter as a break, and nothing half-typed is kept.
+  tm.keyboard.type("lost");
+  EXPECT_EQ(command("copy con lost.txt").kind, common::EndKind::kBreak);
+  EXPECT_FALSE(tmp.exists("lost.txt"));
+}
+
+class DirTest : public InterpreterTest {
+ protected:
+  DirTest() {
+    tmp.make_folder("list");
+    tmp.write("list/a.txt", "alpha\r\n");
+    tmp.write("list/README", std::string(1234567, 'r'));
+    tmp.write("list/LongFileName.text", "");
+    tmp.write("list/.hidden", "");
+    tmp.make_folder("list/Sub");
+    for (const char* name :
+         {"list/a.txt", "list/README", "list/LongFileName.text", "list/Sub", "list", "."}) {
+      set_modified_time(tmp / name, stamp_time);
+    }
+  }
+
+  // The entries' lines in directory order, after "." and "..".
+  std::string entries() {
+    std::string lines =
+        ".            <DIR>      3-15-91   2:05p\r\n"
+        "..           <DIR>      3-15-91   2:05p\r\n";
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
+      const std::string name = entry.path().filename().string();
+      if (name == "a.txt") lines += "a        txt        7   3-15-91   2:05p\r\n";
+      if (name == "README") lines += "README        1234567   3-15-91   2:05p\r\n";
+      if (name == "LongFileName.text") {
+        lines += "LongFileName.text         0   3-15-91   2:05p\r\n";
+      }
+      if (name == "Sub") lines += "Sub          <DIR>      3-15-91   2:05p\r\n";
+    }
+    return lines;
+  }
+
+  const std::time_t stamp_time =
+      platform::host_from_stamp(platform::make_stamp(1991, 3, 15, 14, 5, 0));
+};
+
+std::string without_free_bytes(const std::string& output) {
+  const std::size_t at = output.rfind("File(s)");
+  if (at == std::string::npos) return output;
+  const std::size_t end = output.find(" bytes free\r\n", at);
+  if (end == std::string::npos) return output;
+  return output.substr(0, at + 7) + output.substr(end);
+}
+
+TEST_F(DirTest, TheListingInDosColumns) {
+  const std::string header =
+      "\r\n Volume in drive C has no label\r\n Directory of  C:\\list\r\n\r\n";
+  for (const char* line : {"dir list", "dir C:\\LIST\\", "dir list\\*.*", "dir "}) {
+    SCOPED_TRACE(line);
+    if (std::string_view(line) == "dir ") {
+      ScopedCurrentDirectory inside(tmp / "list");
+      EXPECT_EQ(without_free_bytes(command(line).output),
+                header + entries() + "        6 File(s) bytes free\r\n");
+      continue;
+    }
+    const Outcome outcome = command(line);
+    EXPECT_EQ(without_free_bytes(outcome.output),
+              header + entries() + "        6 File(s) bytes free\r\n");
+    EXPECT_EQ(outcome.exit_code, 0);
+  }
+}
+
+TEST_F(DirTest, PatternsWideAndNothingFound) {
+  const std::string header =
+      "\r\n Volume in drive C has no label\r\n Directory of  C:\\list\r\n\r\n";
+  EXPECT_EQ(without_free_bytes(command("dir list\\a").output),
+            header + "a        txt        7   3-15-91   2:05p\r\n        1 File(s) bytes free\r\n");
+  const Outcome none = command("dir list\\*.xyz");
+  EXPECT_EQ(none.output, header + "File not found\r\n");
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_EQ(command("dir q:\\").output, "Invalid drive specification\r\n");
+
+  std::vector<std::string> columns = {".           ", "..          "};
+  for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
+    const std::string name = entry.path().filename().string();
+    if (name == "a.txt") columns.push_back("a        txt");
+    if (name == "README") columns.push_back("README      ");
+    if (name == "LongFileName.text") columns.push_back("LongFileName.text");
+    if (name == "Sub") columns.push_back("Sub         ");
+  }
+  std::string wide;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    wide += columns[i] + (i % 5 == 4 || i + 1 == columns.size() ? "\r\n" : "    ");
+  }
+  EXPECT_EQ(without_free_bytes(command("dir list /w").output),
+            header + wide + "        6 File(s) bytes free\r\n");
+}
+
+TEST_F(DirTest, PausesAfterEachScreenful) {
+  for (int i = 0; i < 30; ++i) tmp.write("list/f" + std::to_string(i), "");
+  tm.keyboard.press(' ');
+  const Outcome outcome = command("dir list /p");
+  const std::string prompt = "Strike a key when ready . . . \r\n";
+  const std::size_t at = outcome.output.find(prompt);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(outcome.output.find(prompt, at + 1), std::string::npos);
+  // Twenty-three lines come before the pause.
+  EXPECT_EQ(
+      std::count(outcome.output.begin(), outcome.output.begin() + static_cast<long>(at), '\n'), 23);
+  EXPECT_TRUE(tm.keyboard.exhausted());
+}
+
+TEST_F(InterpreterTest, EchoTypeVerCls) {
+  struct Case {
+    const char* line;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"echo hello  world", "hello  world\r\n"},
+      {"ECHO.", "\r\n"},
+      {"echo/", "\r\n"},
+      {"echo.text", "text\r\n"},
+      {"echo", "ECHO is on\r\n"},
+      {"echo off", ""},
+      {"echo \\#[1m \\\\65", "\\#[1m \\\\65\r\n"},
+      {"type text.txt", "text\r\n"},
+      {"type nosuch.txt", "File not found\r\n"},
+      {"ver", "\r\ndosdeck DOS Version 3.30\r\n\r\n"},
+      {"cls", "\x1b[2J"},
+      {"command /c ver", "\r\ndosdeck DOS Version 3.30\r\n\r\n"},
+      {"command.com /c echo nested", "nested\r\n"},
+      {"echo a |", "Syntax error\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(command(c.line).output, c.output);
+  }
+}
+
+TEST_F(InterpreterTest, BuiltinOutputFollowsRedirection) {
+  EXPECT_EQ(command("echo one > out.txt").output, "");
+  command("echo two>>out.txt");
+  command("type out.txt >> out2.txt");
+  command("dir nosuch.* > nul");
+  command("> empty.txt");
+  EXPECT_EQ(tmp.read("out.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(tmp.read("out2.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(tmp.read("empty.txt"), "");
+  EXPECT_EQ(command("echo x > nowhere\\x.txt").output, "File creation error\r\n");
+  EXPECT_EQ(command("sort < nosuch.txt").output, "File not found\r\n");
+  // Standard output is back where it was.
+  EXPECT_EQ(command("echo back").output, "back\r\n");
+}
+
+TEST_F(InterpreterTest, FilesAndFolders) {
+  tmp.write("x1.tmp", "");
+  tmp.write("x2.tmp", "");
+  tmp.write("keep.txt", "");
+  EXPECT_EQ(command("del *.tmp").output, "");
+  EXPECT_FALSE(tmp.exists("x1.tmp") || tmp.exists("x2.tmp"));
+  EXPECT_EQ(command("del *.tmp").output, "File not found\r\n");
+
+  EXPECT_EQ(command("ren *.txt *.doc").output, "");
+  EXPECT_EQ(tmp.listing(), "a.doc b.doc bin keep.doc sub text.doc");
+  EXPECT_EQ(command("ren a.doc b.doc").output, "Duplicate file name or File not found\r\n");
+  EXPECT_EQ(command("ren a.doc sub\\a.doc").output, "Invalid parameter\r\n");
+
+  tm.keyboard.type("n\r");
+  EXPECT_EQ(command("del sub").output, "Are you sure (Y/N)?n\r\n");
+  tmp.write("sub/gone", "");
+  tm.keyboard.type("y\r");
+  command("del sub\\*.*");
+  EXPECT_EQ(tmp.listing("sub"), "");
+
+  EXPECT_EQ(command("md new").output, "");
+  EXPECT_EQ(command("md new").output, "Unable to create directory\r\n");
+  EXPECT_EQ(command("cd new").output, "");
+  EXPECT_EQ(command("cd").output, "C:\\new\r\n");
+  EXPECT_EQ(command("rd \\new").output,
+            "Invalid path, not directory,\r\nor directory not empty\r\n");
+  EXPECT_EQ(command("cd..").output, "");
+  EXPECT_EQ(command("chdir").output, "C:\\\r\n");
+  EXPECT_EQ(command("rd new").output, "");
+  EXPECT_FALSE(tmp.exists("new"));
+  EXPECT_EQ(command("cd nowhere").output, "Invalid directory\r\n");
+}
+
+TEST_F(InterpreterTest, SetAndPath) {
+  ScopedVariable cleared("DOSDECK_SET_TEST", std::nullopt);
+  command("set dosdeck_set_test=a b");
+  EXPECT_STREQ(std::getenv("DOSDECK_SET_TEST"), "a b");
+  EXPECT_NE(command("set").output.find("DOSDECK_SET_TEST=a b\r\n"), std::string::npos);
+  command("set DOSDECK_SET_TEST=");
+  EXPECT_EQ(std::getenv("DOSDECK_SET_TEST"), nullptr);
+  EXPECT_EQ(command("path").output, "PATH=C:\\BIN\r\n");
+  command("path ;");
+  EXPECT_EQ(command("path").output, "No Path\r\n");
+  command("path=C:\\TOOLS");
+  EXPECT_EQ(command("path").output, "PATH=C:\\TOOLS\r\n");
+}
+
+TEST_F(InterpreterTest, WhichProgramANameStarts) {
+  tmp.write("tool.com", "");
+  tmp.write("bin/Report.EXE", "");
+  tmp.write("bin/hosttool", "#!/bin/sh\n");
+  tmp.write("hosthere", "#!/bin/sh\n");
+  tmp.write("job.bat", "");
+  chmod((tmp / "bin/hosttool").c_str(), 0755);
+  chmod((tmp / "hosthere").c_str(), 0755);
+  struct Case {
+    const char* line;
+    std::string started;  // empty: nothing
+    std::string tail;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"tool a:x.txt two", "./tool.com", " a:x.txt two", ""},
+      {"TOOL.COM", "./tool.com", "", ""},
+      {"report /x", tmp / "bin/Report.EXE", " /x", ""},
+      {"HOSTTOOL \"a b\" c", tmp / "bin/hosttool", " \"a b\" c", ""},
+      {"C:\\BIN\\hosttool", tmp / "bin/hosttool", "", ""},
+      {"tool/s", "./tool.com", "/s", ""},
+      // Host programs in the current directory run only when named with their folder.
+      {"hosthere", "", "", "Bad command or file name\r\n"},
+      {".\\hosthere x", "./hosthere", " x", ""},
+      {"job", "", "", "Batch files cannot be run here\r\n"},
+      // After PATH, the suite's own folder (this test program's).
+      {"command_tests x", platform::executable_folder() + "/command_tests", " x", ""},
+      {"nosuch", "", "", "Bad command or file name\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    tm.programs.clear();
+    const Outcome outcome = command(c.line);
+    EXPECT_EQ(outcome.output, c.output);
+    if (c.started.empty()) {
+      EXPECT_TRUE(tm.programs.starts().empty());
+      EXPECT_EQ(outcome.exit_code, 1);
+    } else {
+      ASSERT_EQ(tm.programs.starts().size(), 1u);
+      EXPECT_EQ(tm.programs.starts().front().program, c.started);
+      EXPECT_EQ(tm.programs.starts().front().tail, c.tail);
+    }
+  }
+  tm.programs.clear();
+  command("tool a:x.txt");
+  EXPECT_EQ(tm.programs.starts().front().first.drive, 1);
+  EXPECT_EQ(tm.programs.starts().front().first.name_view(), "X       ");
+}
+
+TEST_F(InterpreterTest, TheExitCodeIsTheLastProgramsAndCtrlCEndsAll) {
+  tmp.write("tool.com", "");
+  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 9));
+  EXPECT_EQ(command("tool").exit_code, 9);
+  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 4));
+  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 6));
+  EXPECT_EQ(command("tool | tool").exit_code, 6);
+  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kCtrlC, 0));
+  EXPECT_EQ(command("tool | tool").kind, common::EndKind::kBreak);
+  EXPECT_EQ(tm.programs.starts().size(), 4u);
+}
+
+}  // namespace
+}  // namespace command

@@ -1,0 +1,201 @@
+// Environment look-up, the program search of run_program, the interpreter of run_command, and
+// the Ctrl-C flag. Names are tried in the run's 64-byte work path, as the file search uses it, so
+// a program path that would not fit is simply not tried. DOS answers function 4Dh only once per
+// ended program, so after a start that failed the last exit code reads 0.
+#include "common/programs.h"
+
+#include <algorithm>
+
+#include "common/text.h"
+#include "platform/command_tail.h"
+#include "platform/cp437.h"
+
+namespace common {
+
+namespace {
+
+using platform::ExitWord;
+using platform::FileControlBlock;
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::string_view up_to_cr(std::string_view text) { return text.substr(0, text_length(text)); }
+
+std::string_view without_trailing_blanks(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+std::optional<ExitWord> start(Run& run, const platform::HostName& program, std::string_view tail) {
+  platform::ProgramStart request{program, std::string(tail.substr(0, platform::kMaxCommandTail)),
+                                 run.first_block, run.second_block};
+  platform::DosResult<ExitWord> word = run.machine.programs.load_and_execute(request);
+  if (!word) return std::nullopt;
+  return *word;
+}
+
+std::optional<ExitWord> start_file(Run& run, std::string_view path, std::string_view tail) {
+  platform::DosResult<platform::HostName> file = platform::find_program_file(run.files.names, path);
+  if (!file) return std::nullopt;
+  return start(run, *file, tail);
+}
+
+// Tries the program path in the work path: without an extension as .com and then .exe; never
+// a batch file. Only the file's own name is looked at for its dot, so a folder such as
+// C:\MY.DIR does not stand for the extension of what it holds.
+std::optional<ExitWord> try_program_path(Run& run, std::string_view tail) {
+  WorkPath& path = run.files.work_path;
+  const std::string_view whole = path.view();
+  const std::size_t name_at =
+      whole.find_last_of("\\/:") == std::string_view::npos ? 0 : whole.find_last_of("\\/:") + 1;
+  const std::size_t dot = whole.find('.', name_at);
+  if (dot == std::string_view::npos) {
+    const std::size_t size = path.size();
+    for (std::string_view extension : {".com", ".exe"}) {
+      path.truncate(size);
+      if (!path.append(extension)) continue;
+      const std::string tried(path.view());
+      if (std::optional<ExitWord> word = start_file(run, tried, tail)) return word;
+    }
+    path.truncate(size);
+    return std::nullopt;
+  }
+  const std::string_view extension = whole.substr(dot + 1);
+  if (extension.size() >= 3 && upper(extension[0]) == 'B' && upper(extension[1]) == 'A' &&
+      upper(extension[2]) == 'T') {
+    return std::nullopt;
+  }
+  const std::string tried(whole);
+  return start_file(run, tried, tail);
+}
+
+void take_exit_word(Run& run, std::optional<ExitWord> word) {
+  run.last_exit_code = word.value_or(0);
+}
+
+}  // namespace
+
+std::optional<std::string> env_lookup(Run&, std::string_view name) {
+  name = name.substr(0, name.find('\0'));
+  if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
+  for (std::string_view entry : platform::environment_strings()) {
+    if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
+    if (std::equal(name.begin(), name.end(), entry.begin(),
+                   [](char a, char b) { return upper(a) == upper(b); })) {
+      return platform::cp437::from_utf8(entry.substr(name.size() + 1));
+    }
+  }
+  return std::nullopt;
+}
+
+platform::DosResult<platform::HostName> command_interpreter(Run& run) {
+  std::optional<std::string> comspec = env_lookup(run, "COMSPEC");
+  if (!comspec || comspec->empty()) {
+    platform::HostName ours = run.machine.programs.default_interpreter();
+    if (!ours.exists) return platform::DosFailure{platform::DosError::kFileNotFound};
+    return ours;
+  }
+  std::string_view value = *comspec;
+  value = value.substr(0, value.find(' '));
+  platform::DosResult<platform::HostName> file =
+      platform::find_program_file(run.files.names, value);
+  if (file || value.find('/') == std::string_view::npos) return file;
+  return platform::find_program_file(run.files.names, value.substr(0, value.find('/')));
+}
+
+void run_command(Run& run, std::string_view tail) {
+  platform::DosResult<platform::HostName> interpreter = command_interpreter(run);
+  if (!interpreter) {
+    take_exit_word(run, std::nullopt);
+    return;
+  }
+  take_exit_word(run, start(run, *interpreter, up_to_cr(tail)));
+}
+
+void run_program(Run& run, std::string_view name, std::string_view tail) {
+  name = name.substr(0, name.find('\0'));
+  tail = without_trailing_blanks(up_to_cr(tail));
+  fill_file_control_blocks(tail, run.first_block, run.second_block);
+
+  WorkPath& path = run.files.work_path;
+  if (path.assign(name)) {
+    if (std::optional<ExitWord> word = try_program_path(run, tail))
+      return take_exit_word(run, word);
+  }
+  const std::optional<std::string> path_variable = env_lookup(run, "PATH");
+  for (const std::string& folder : path_folders(path_variable.value_or(""))) {
+    if (!path.assign(folder)) continue;
+    if (folder.back() != '\\' && folder.back() != '/' && !path.append("\\")) continue;
+    if (!path.append(name)) continue;
+    if (std::optional<ExitWord> word = try_program_path(run, tail))
+      return take_exit_word(run, word);
+  }
+
+  std::string interpreter_tail = "/C ";
+  interpreter_tail += name;
+  interpreter_tail += ' ';
+  interpreter_tail += tail;
+  run_command(run, interpreter_tail);
+}
+
+void set_break(Run& run, std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  if (text_equal_nocase(text, "ON")) set_break_checking(run, true);
+  if (text_equal_nocase(text, "OFF")) set_break_checking(run, false);
+}
+
+void set_break_checking(Run& run, bool on) { run.machine.programs.set_break_checking(on); }
+
+FileControlBlock file_control_block(std::string_view word) {
+  FileControlBlock block;
+  if (word.size() >= 2 && word[1] == ':' && is_letter(word[0])) {
+    block.drive = static_cast<std::uint8_t>(upper(word[0]) - 'A' + 1);
+    word.remove_prefix(2);
+  }
+  const std::size_t dot = word.find('.');
+  const std::string_view name = word.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : word.substr(dot + 1);
+  for (std::size_t i = 0; i < std::min(name.size(), block.name.size()); ++i) {
+    block.name[i] = upper(name[i]);
+  }
+  for (std::size_t i = 0; i < std::min(extension.size(), block.extension.size()); ++i) {
+    block.extension[i] = upper(extension[i]);
+  }
+  return block;
+}
+
+void fill_file_control_blocks(std::string_view tail, FileControlBlock& first,
+                              FileControlBlock& second) {
+  std::string_view words[2];
+  std::size_t found = 0;
+  std::size_t i = 0;
+  while (found < 2) {
+    while (i < tail.size() && tail[i] == ' ') ++i;
+    if (i >= tail.size()) break;
+    const std::size_t end = std::min(tail.find(' ', i), tail.size());
+    words[found++] = tail.substr(i, end - i);
+    i = end;
+  }
+  first = file_control_block(words[0]);
+  second = file_control_block(words[1]);
+}
+
+std::vector<std::string> path_folders(std::string_view path) {
+  std::vector<std::string> folders;
+  std::string folder;
+  for (char c : path) {
+    const bool drive_colon = c == ':' && folder.size() == 1 && is_letter(folder[0]);
+    if (c == ';' || (c == ':' && !drive_colon)) {
+      if (!folder.empty()) folders.push_back(folder);
+      folder.clear();
+    } else {
+      folder += c;
+    }
+  }
+  if (!folder.empty()) folders.push_back(folder);
+  return folders;
+}
+
+}  // namespace common

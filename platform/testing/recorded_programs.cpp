@@ -1,0 +1,37 @@
+// Recorded starts: the same file test as on the host, then the record and the scripted word.
+#include "platform/testing/recorded_programs.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+namespace platform::testing {
+
+void RecordedPrograms::set_default_interpreter(std::string host_path) {
+  default_interpreter_ = std::move(host_path);
+}
+
+DosResult<ExitWord> RecordedPrograms::load_and_execute(const ProgramStart& start) {
+  struct stat st {};
+  if (stat(start.program.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return DosFailure{DosError::kFileNotFound};
+  }
+  starts_.push_back({start.program.path(), start.tail, start.first, start.second});
+  if (handler_) return handler_(start);
+  if (answers_.empty()) return make_exit_word(EndedBy::kNormalEnd, 0);
+  const ExitWord word = answers_.front();
+  answers_.pop_front();
+  return word;
+}
+
+HostName RecordedPrograms::default_interpreter() {
+  std::string path =
+      default_interpreter_.empty() ? executable_folder() + "/command" : default_interpreter_;
+  const std::size_t slash = path.rfind('/');
+  HostName name{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), false};
+  struct stat st {};
+  name.exists = stat(path.c_str(), &st) == 0;
+  return name;
+}
+
+}  // namespace platform::testing
