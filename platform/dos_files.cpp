@@ -149,6 +149,26 @@ DosResult<std::uint64_t> seek_to_end(Handle handle) {
   return static_cast<std::uint64_t>(position);
 }
 
+DosResult<std::uint64_t> seek_handle(Handle handle, std::int64_t distance, SeekOrigin origin) {
+  const int whence = origin == SeekOrigin::kStart     ? SEEK_SET
+                     : origin == SeekOrigin::kCurrent ? SEEK_CUR
+                                                      : SEEK_END;
+  const off_t position = lseek(handle, static_cast<off_t>(distance), whence);
+  if (position < 0) return failure_from_errno();
+  return static_cast<std::uint64_t>(position);
+}
+
+DosStatus truncate_at_position(Handle handle) {
+  const off_t position = lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return failure_from_errno();
+  int result;
+  do {
+    result = ftruncate(handle, position);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return failure_from_errno();
+  return Done{};
+}
+
 DosResult<FileStamp> get_stamp(Handle handle) {
   struct stat st {};
   if (fstat(handle, &st) != 0) return failure_from_errno();

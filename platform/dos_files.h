@@ -45,6 +45,13 @@ DosResult<std::size_t> write_handle(Handle handle, std::span<const std::uint8_t>
 // Function 4202h with distance 0: the new position, the file's size.
 DosResult<std::uint64_t> seek_to_end(Handle handle);
 
+// The origins of function 42h, in the order of its AL codes.
+enum class SeekOrigin : std::uint8_t { kStart = 0, kCurrent = 1, kEnd = 2 };
+// Function 42h: the new position, counted from the start of the file.
+DosResult<std::uint64_t> seek_handle(Handle handle, std::int64_t distance, SeekOrigin origin);
+// Function 40h asked to write no bytes: the file ends at its current position.
+DosStatus truncate_at_position(Handle handle);
+
 // Functions 5700h and 5701h.
 DosResult<FileStamp> get_stamp(Handle handle);
 DosStatus set_stamp(Handle handle, FileStamp stamp);

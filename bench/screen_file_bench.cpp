@@ -1,0 +1,124 @@
+// Showing the largest screen file (a 63,900-byte text) with standard output redirected into a
+// file, side by side with `cat` of the same text into a file as a child process. The screen
+// file runs from disk through the whole .COM path: reading the image, laying out memory, the
+// interpreter and the DOS services; once with the display loop carried out natively (as
+// programs run) and once instruction by instruction, one DOS call per byte.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/com_program.h"
+#include "platform/host_console.h"
+#include "platform/terminal.h"
+#include "platform/terminal_video.h"
+#include "platform/testing/test_machine.h"
+#include "platgen/screen_file.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text and its screen file in a private folder, removed at the end of the run.
+class Files {
+ public:
+  Files() {
+    std::string pattern = (fs::temp_directory_path() / "screen-file-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
+    const std::string line =
+        "\xBA DOCS     TXT      1234  3-07-94  1:45p \xB3 \xB1\xCC\xCD\xB5 \xBA\r\n";
+    std::string text;
+    while (text.size() < platgen::kMaxScreenText) text += line;
+    text.resize(platgen::kMaxScreenText);
+    std::ofstream(text_path(), std::ios::binary) << text;
+    std::ofstream(com_path(), std::ios::binary) << platgen::make_screen_file(text);
+  }
+  ~Files() {
+    std::error_code ignored;
+    if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  }
+  bool ok() const { return !folder_.empty() && fs::file_size(com_path()) == 63'925; }
+  fs::path text_path() const { return folder_ / "docs.txt"; }
+  fs::path com_path() const { return folder_ / "DOCS.COM"; }
+  fs::path output_path() const { return folder_ / "listing.txt"; }
+
+ private:
+  fs::path folder_;
+};
+
+int open_output(const Files& files) {
+  return ::open(files.output_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+}
+
+void show_screen_file(benchmark::State& state, bool native_loop) {
+  Files files;
+  if (!files.ok()) {
+    state.SkipWithError("no screen file");
+    return;
+  }
+  platform::ComOptions options;
+  options.native_display_loop = native_loop;
+  for (auto _ : state) {
+    const int fd = open_output(files);
+    platform::Terminal no_terminal(-1);
+    platform::TerminalVideo video(no_terminal);
+    platform::HostConsole console(no_terminal, video, fd);
+    platform::testing::FakeClock clock;
+    platform::testing::ScriptedKeyboard keyboard(clock);
+    platform::Machine machine{video, console, keyboard, clock};
+    const platform::DosResult<platform::ExitWord> word =
+        platform::run_com_program(machine, files.com_path(), {}, options);
+    ::close(fd);
+    if (!word.ok() || *word != 0) state.SkipWithError("the screen file did not run");
+  }
+  if (fs::file_size(files.output_path()) != platgen::kMaxScreenText + 1) {
+    state.SkipWithError("wrong output size");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 63'925));
+}
+
+void BM_ScreenFileIntoFile(benchmark::State& state) { show_screen_file(state, true); }
+BENCHMARK(BM_ScreenFileIntoFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_ScreenFileIntoFileByInstructions(benchmark::State& state) {
+  show_screen_file(state, false);
+}
+BENCHMARK(BM_ScreenFileIntoFileByInstructions)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_CatIntoFile(benchmark::State& state) {
+  Files files;
+  if (!files.ok()) {
+    state.SkipWithError("no text");
+    return;
+  }
+  const std::string text = files.text_path().string();
+  for (auto _ : state) {
+    const int fd = open_output(files);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(text.c_str()), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (error != 0 || ::waitpid(pid, &status, 0) != pid || status != 0) {
+      state.SkipWithError("cat failed");
+    }
+    ::close(fd);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 63'900));
+}
+BENCHMARK(BM_CatIntoFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
