@@ -68,6 +68,20 @@ class HandleCloser {
 
 CopyResult failed(DosError error) { return {CopyOutcome::kFailed, error}; }
 
+// Whether the look-up saw a plain file at least as new as a source of that stamp. Such a
+// target is left alone without opening either file, so re-running a copy over a destination
+// that is up to date costs a look at each name only.
+bool up_to_date(std::optional<platform::FileStamp> source,
+                const platform::DosResult<platform::LookedUpName>& target) {
+  if (!source || !target || !target->file_modified) return false;
+  return *source <= platform::stamp_from_host(target->file_modified->tv_sec);
+}
+
+std::optional<platform::FileStamp> stamp_seen(const platform::LookedUpName& name) {
+  if (!name.file_modified) return std::nullopt;
+  return platform::stamp_from_host(name.file_modified->tv_sec);
+}
+
 // Moves the whole source to `to` through the buffer: each step reads up to the buffer's size
 // and writes what it read.
 std::optional<DosError> transfer(Handle from, Handle to, const CopyBuffer& buffer,
@@ -187,23 +201,33 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
 
 std::optional<Text> find_next(Run& run) { return take_match(run.files, run.files.search.next()); }
 
-CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
+namespace {
+
+// copy_file, with the source's stamp when the caller already knows it (from a search).
+CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
+                    std::optional<platform::FileStamp> source_stamp) {
   FileState& files = run.files;
-  source = up_to_nul(source);
-  target = up_to_nul(target);
+  const bool to_console = target == "CON";
+  const bool newer_only = rule == CopyRule::kNewerOnly && !to_console;
+  std::optional<platform::DosResult<platform::LookedUpName>> target_name;
+  if (!to_console) target_name = files.names.look_up(target);
+  if (newer_only && up_to_date(source_stamp, *target_name)) return {CopyOutcome::kSkipped};
+
+  platform::DosResult<platform::LookedUpName> source_name = files.names.look_up(source);
+  if (!source_name) return failed(source_name.error());
+  if (!source_name->name.exists) return failed(DosError::kFileNotFound);
+  if (newer_only && !source_stamp && up_to_date(stamp_seen(*source_name), *target_name)) {
+    return {CopyOutcome::kSkipped};
+  }
 
   std::optional<CopyBuffer> buffer = take_copy_buffer();
   if (!buffer) return failed(DosError::kInsufficientMemory);
-
-  platform::DosResult<platform::HostName> source_name = files.names.resolve(source);
-  if (!source_name) return failed(source_name.error());
-  if (!source_name->exists) return failed(DosError::kFileNotFound);
   platform::DosResult<platform::OpenFile> from =
-      platform::open_file(*source_name, platform::Access::kRead);
+      platform::open_file(source_name->name, platform::Access::kRead);
   if (!from) return failed(from.error());
   HandleCloser close_source(from->handle);
 
-  if (target == "CON") {
+  if (to_console) {
     // What the console device holds back goes first, so the copy lands after it.
     run.machine.console.flush();
     if (auto error =
@@ -213,14 +237,14 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
     return {CopyOutcome::kCopied};
   }
 
-  platform::DosResult<platform::HostName> host = files.names.resolve(target);
-  if (!host) return failed(host.error());
+  if (!*target_name) return failed(target_name->error());
+  const platform::HostName& host = (*target_name)->name;
 
   std::optional<platform::HostFileInfo> replaced;
-  if (host->exists) {
+  if (host.exists) {
     // The open-for-writing test: what DOS could not write to is never replaced.
     platform::DosResult<platform::OpenFile> existing =
-        platform::open_file(*host, platform::Access::kWrite);
+        platform::open_file(host, platform::Access::kWrite);
     if (!existing) return failed(existing.error());
     static_cast<void>(platform::close_handle(existing->handle));
     if (rule == CopyRule::kNewerOnly &&
@@ -233,7 +257,7 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
   }
 
   platform::DosResult<platform::ReplacementFile> copy =
-      platform::ReplacementFile::open_beside(files.names, *host, replaced);
+      platform::ReplacementFile::open_beside(files.names, host, replaced);
   if (!copy) return failed(copy.error());
   if (auto error = transfer(from->handle, copy->handle(), *buffer, files.copy_observer)) {
     return failed(*error);
@@ -244,6 +268,17 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
     return failed(placed.error());
   }
   return {CopyOutcome::kCopied};
+}
+
+}  // namespace
+
+CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
+  return copy_one(run, up_to_nul(source), up_to_nul(target), rule, std::nullopt);
+}
+
+CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
+  return copy_one(run, run.files.full_name(), up_to_nul(target), rule,
+                  run.files.search.record().stamp);
 }
 
 void report_dos_error(Run& run, std::uint16_t code) {

@@ -169,7 +169,7 @@ std::optional<std::string> DosNames::find_folder(const std::string& folder,
   return std::nullopt;
 }
 
-DosResult<HostName> DosNames::walk(std::string_view dos_name, bool folder_only) {
+DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_only) {
   dos_name = up_to_nul(dos_name);
   DosResult<Start> start = start_of(dos_name);
   if (!start) return DosFailure{start.error()};
@@ -206,26 +206,38 @@ DosResult<HostName> DosNames::walk(std::string_view dos_name, bool folder_only) 
     }
     struct stat st {};
     if (fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      return HostName{std::move(folder), std::move(host), true};
+      LookedUpName found{{std::move(folder), std::move(host), true}, std::nullopt};
+      if (S_ISREG(st.st_mode)) found.file_modified = st.st_mtim;
+      return found;
     }
     if (errno == ENOENT) {
       FolderNames::Found found = folders_.find(folder, host);
-      if (found.name) return HostName{std::move(folder), std::move(*found.name), true};
+      if (found.name) {
+        return LookedUpName{{std::move(folder), std::move(*found.name), true}, std::nullopt};
+      }
       // A folder that cannot be listed may still take new files.
       if (!found.folder_read && !is_directory(folder)) return DosFailure{DosError::kPathNotFound};
     }
-    return HostName{std::move(folder), std::move(host), false};
+    return LookedUpName{{std::move(folder), std::move(host), false}, std::nullopt};
   }
-  return HostName{std::move(folder), "", true};
+  return LookedUpName{{std::move(folder), "", true}, std::nullopt};
 }
 
-DosResult<HostName> DosNames::resolve(std::string_view dos_name) { return walk(dos_name, false); }
+DosResult<HostName> DosNames::resolve(std::string_view dos_name) {
+  DosResult<LookedUpName> found = walk(dos_name, false);
+  if (!found) return DosFailure{found.error()};
+  return std::move(found->name);
+}
+
+DosResult<LookedUpName> DosNames::look_up(std::string_view dos_name) {
+  return walk(dos_name, false);
+}
 
 DosResult<std::string> DosNames::resolve_folder(std::string_view dos_name) {
-  DosResult<HostName> name = walk(dos_name, true);
-  if (!name) return DosFailure{name.error()};
-  if (!is_directory(name->folder)) return DosFailure{DosError::kPathNotFound};
-  return std::move(name->folder);
+  DosResult<LookedUpName> found = walk(dos_name, true);
+  if (!found) return DosFailure{found.error()};
+  if (!is_directory(found->name.folder)) return DosFailure{DosError::kPathNotFound};
+  return std::move(found->name.folder);
 }
 
 }  // namespace platform

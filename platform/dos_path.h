@@ -5,6 +5,7 @@
 // the current drive and directory are the process's own.
 #pragma once
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,15 @@ struct HostName {
   std::string path() const;
 };
 
+// A resolved name and what its look-up saw of an existing plain file: its modification time,
+// so a caller that only compares times need not open the file. Empty for links, folders,
+// devices and names found by their folder's listing: what those stand for is known only by
+// opening them.
+struct LookedUpName {
+  HostName name;
+  std::optional<std::timespec> file_modified;
+};
+
 // The host folder of a drive letter (either case); nullopt for a drive without a folder.
 std::optional<std::string> drive_folder(char letter);
 // The drive whose folder holds the process's current directory (the deepest such folder);
@@ -37,6 +47,8 @@ class DosNames {
   // missing folder on the way is kPathNotFound, a drive without a folder kInvalidDrive. A
   // trailing dot names no extension ("REPORT." is REPORT). Wildcards never resolve.
   DosResult<HostName> resolve(std::string_view dos_name);
+  // The same, with what the look-up saw of the file.
+  DosResult<LookedUpName> look_up(std::string_view dos_name);
   // The same for a name that must be a folder: every part is a folder, a trailing "\" allowed;
   // the empty name is the current directory.
   DosResult<std::string> resolve_folder(std::string_view dos_name);
@@ -44,7 +56,7 @@ class DosNames {
   FolderNames& folders() { return folders_; }
 
  private:
-  DosResult<HostName> walk(std::string_view dos_name, bool folder_only);
+  DosResult<LookedUpName> walk(std::string_view dos_name, bool folder_only);
   std::optional<std::string> find_folder(const std::string& folder, const std::string& name);
 
   FolderNames folders_;

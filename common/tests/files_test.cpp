@@ -229,6 +229,69 @@ TEST_F(FilesTest, NewerOnlyReplacesOnlyOlderTargets) {
   }
 }
 
+TEST_F(FilesTest, ATargetAsNewAsItsSourceIsSkippedEvenWhenReadOnly) {
+  tmp.write("source.txt", "new contents");
+  tmp.write("locked.txt", "read-only");
+  chmod((tmp / "locked.txt").c_str(), 0444);
+  struct Case {
+    const char* name;
+    std::time_t source_time;
+    CopyRule rule;
+    CopyResult result;
+  };
+  const Case cases[] = {
+      {"as new, newer only", kOld, CopyRule::kNewerOnly, {CopyOutcome::kSkipped}},
+      {"newer, newer only",
+       kOld + kDay,
+       CopyRule::kNewerOnly,
+       {CopyOutcome::kFailed, DosError::kAccessDenied}},
+      {"as new, always", kOld, CopyRule::kAlways, {CopyOutcome::kFailed, DosError::kAccessDenied}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_modified_time(tmp / "source.txt", c.source_time);
+    set_modified_time(tmp / "locked.txt", kOld);
+    EXPECT_EQ(copy("C:\\source.txt", "C:\\locked.txt", c.rule), c.result);
+    EXPECT_EQ(tmp.read("locked.txt"), "read-only");
+  }
+}
+
+TEST_F(FilesTest, CopyingAMatchTakesTheSourcesStampFromTheSearch) {
+  set_modified_time(tmp / "Docs/b.doc", kOld);
+  struct Case {
+    const char* name;
+    std::optional<std::time_t> target_time;  // nullopt: no target
+    CopyOutcome outcome;
+  };
+  const Case cases[] = {
+      {"target missing", std::nullopt, CopyOutcome::kCopied},
+      {"older target", kOld - kDay, CopyOutcome::kCopied},
+      {"target as new", kOld, CopyOutcome::kSkipped},
+      {"newer target", kOld + kDay, CopyOutcome::kSkipped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink((tmp / "b.bak").c_str());
+    if (c.target_time) {
+      tmp.write("b.bak", "old");
+      set_modified_time(tmp / "b.bak", *c.target_time);
+    }
+    ASSERT_TRUE(find_first(run, "C:\\DOCS\\*.DOC"));
+    EXPECT_EQ(copy_match(run, "C:\\b.bak", CopyRule::kNewerOnly), CopyResult{c.outcome});
+    const bool copied = c.outcome == CopyOutcome::kCopied;
+    EXPECT_EQ(tmp.read("b.bak"), copied ? "bb" : "old");
+    EXPECT_EQ(modified_time(tmp / "b.bak"), copied ? kOld : *c.target_time);
+  }
+  // The search's word decides: a source gone since it was found is not looked for when the
+  // target is up to date, only when it has to be copied.
+  ASSERT_TRUE(find_first(run, "C:\\DOCS\\*.DOC"));
+  ASSERT_EQ(unlink((tmp / "Docs/b.doc").c_str()), 0);
+  EXPECT_EQ(copy_match(run, "C:\\b.bak", CopyRule::kNewerOnly), CopyResult{CopyOutcome::kSkipped});
+  set_modified_time(tmp / "b.bak", kOld - kDay);
+  EXPECT_EQ(copy_match(run, "C:\\b.bak", CopyRule::kNewerOnly),
+            (CopyResult{CopyOutcome::kFailed, DosError::kFileNotFound}));
+}
+
 TEST_F(FilesTest, ConIsStandardOutputWhateverTheStamps) {
   TempFolder out;
   tmp.write("source.txt", "to the console");

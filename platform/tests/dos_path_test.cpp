@@ -122,6 +122,31 @@ TEST_F(DosPathTest, FailuresAreTheDosOnes) {
   EXPECT_EQ(names.resolve_folder("C:\\README\\").error(), DosError::kPathNotFound);
 }
 
+TEST_F(DosPathTest, ALookUpTellsTheTimeOfAPlainFileOnly) {
+  testing::set_modified_time(tmp / "readme", 1'500'000'000);
+  ASSERT_EQ(symlink("readme", (tmp / "link").c_str()), 0);
+  struct Case {
+    const char* dos_name;
+    bool timed;
+  };
+  const Case cases[] = {
+      {"C:\\readme", true},
+      {"C:\\README", false},  // found by the folder's listing, not looked at itself
+      {"C:\\LINK", false},    // the link's own time is not the file's
+      {"C:\\DOCS", false},
+      {"C:\\NEW.TXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    DosResult<LookedUpName> found = names.look_up(c.dos_name);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->file_modified.has_value(), c.timed);
+    if (found->file_modified) {
+      EXPECT_EQ(found->file_modified->tv_sec, 1'500'000'000);
+    }
+  }
+}
+
 TEST_F(DosPathTest, DriveFoldersComeFromTheEnvironment) {
   EXPECT_EQ(drive_folder('c'), tmp.path());
   EXPECT_EQ(drive_folder('D'), tmp / "drive-d") << "a trailing slash is dropped";

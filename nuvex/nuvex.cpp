@@ -1,0 +1,198 @@
+// NUVEX's steps: the command line or the prompt screens give the two filespecs, the source is
+// tested, every match is copied under the newer-only rule, and the syntax reminder ends the
+// run. All output goes through the BIOS. A file an error keeps from being copied is reported
+// and makes the exit code 1; the copy goes on with the next match either way.
+#include "nuvex/nuvex.h"
+
+#include <optional>
+
+#include "common/dos_basics.h"
+#include "common/files.h"
+#include "common/keys.h"
+#include "common/screen.h"
+#include "common/text.h"
+#include "nuvex/target_name.h"
+#include "platform/file_search.h"
+
+namespace nuvex {
+
+namespace {
+
+constexpr const char* kClearScreen = "\x1b[2J";
+
+// The typed source starts at column 40 after the blank its escape gives.
+constexpr const char* kSourcePrompt = "Input Source filespec (Ex:  ABC*.DOC):\\\\32";
+// Under the source prompt the target is typed at column 40 as well.
+constexpr const char* kTargetPromptUnderSource =
+    "Input target filespec (Ex:  A:*.*):\\\\32\\\\32\\\\32\\\\32";
+constexpr const char* kTargetPrompt = "Input target filespec (Ex:  A:*.*):";
+
+constexpr common::PanelNotice kTargetMissingNotice = {
+    " \xDB  Target   \xDB",
+    " \xDB  Filespec \xDB",
+    " \xDB  Missing  \xDB",
+};
+
+constexpr const char* kBanner =
+    "\r\n                            \xDB  Copying files, please wait \xDB\n\r";
+
+constexpr const char* kSyntaxReminder[] = {
+    "\r\n\r\n\r\n",
+    "SYNTAX---:  NUVEX [Source] [Destination]\n\r",
+    "USAGE----:  Copies file(s) to destination. If file(s) exist in target\n\r",
+    "            directory, only new version of same name is copied over.\n\r",
+    "\r\n",
+    "EXAMPLE--:  NUVEX *.DOC A:*.*\n\r",
+    "\r\n\r\n",
+};
+
+// Under an error line, the file's name lines up with the error's text.
+constexpr const char* kFileIndent = "               ";
+
+// A failed copy whose target is a read-only file: the copy refused to replace it, which is
+// the safeguard working, not an error.
+bool read_only_file(platform::DosNames& names, std::string_view name) {
+  platform::FileSearch search;
+  if (!search.first(names, name, platform::attribute::kHidden)) return false;
+  return (search.record().attribute & platform::attribute::kReadOnly) != 0;
+}
+
+void report_failure(common::Run& run, platform::DosError error, std::string_view source,
+                    std::string_view target) {
+  common::report_dos_error(run, error);
+  common::print_text(run, kFileIndent);
+  common::print_text(run, source);
+  common::print_text(run, " to ");
+  common::print_text(run, target);
+  common::print_text(run, "\n\r");
+}
+
+class Nuvex {
+ public:
+  explicit Nuvex(common::Run& run) : run_(run) {}
+
+  [[noreturn]] void run();
+
+ private:
+  void source_prompt_screen();
+  void destination_prompt_screen();
+  [[noreturn]] void not_found();
+  [[noreturn]] void syntax_reminder_and_end(const char* exit_code);
+  bool source_found() { return common::find_first(run_, source_).has_value(); }
+
+  common::Run& run_;
+  common::Text source_;
+  common::Text target_;
+};
+
+void Nuvex::run() {
+  const common::ParameterList& p = run_.parameters;
+  source_ = p[1];
+  if (source_.empty()) {
+    source_prompt_screen();
+  } else {
+    if (!source_found()) not_found();
+    if (p[2].empty()) {
+      destination_prompt_screen();
+    } else {
+      target_ = p[2];
+    }
+  }
+  // For a source typed at the prompt this is its first test.
+  if (!source_found()) not_found();
+  common::print_text(run_, kBanner);
+  const CopyTally tally = copy_matches(run_, source_, target_);
+  if (tally.failed > 0) {
+    // The reminder clears the screen: the error reports stay readable for a while first.
+    common::wait_key_seconds(run_, "3");
+    syntax_reminder_and_end("1");
+  }
+  syntax_reminder_and_end("0");
+}
+
+void Nuvex::source_prompt_screen() {
+  // Drawn afresh until the typed source is at least 3 characters long; it is not looked up yet.
+  do {
+    common::print_text(run_, kClearScreen);
+    common::dos_basics_panel(run_);
+    common::waiting_box(run_);
+    common::locate(run_, "15", "1");
+    common::print_text(run_, kSourcePrompt);
+    common::input_line(run_, source_);
+  } while (common::text_length(source_) < 3);
+  common::locate(run_, "16", "1");
+  common::print_text(run_, kTargetPromptUnderSource);
+  common::input_line(run_, target_);
+}
+
+void Nuvex::destination_prompt_screen() {
+  common::print_text(run_, kClearScreen);
+  common::dos_basics_panel(run_);
+  common::panel_notice(run_, kTargetMissingNotice);
+  common::locate(run_, "15", "1");
+  common::print_text(run_, kTargetPrompt);
+  common::input_line(run_, target_);
+}
+
+void Nuvex::not_found() {
+  // Letter for letter as it always read, the misspelling included.
+  common::print_text(run_, " Unable to verify existance of Source Filespec ");
+  common::print_text(run_, source_);
+  common::print_text(run_, "\n\r\r\n");
+  common::wait_key_seconds(run_, "3");
+  syntax_reminder_and_end("0");
+}
+
+void Nuvex::syntax_reminder_and_end(const char* exit_code) {
+  common::print_text(run_, kClearScreen);
+  for (const char* line : kSyntaxReminder) common::print_text(run_, line);
+  common::wait_key_seconds(run_, "2");
+  common::exit_with_code(run_, exit_code);
+}
+
+}  // namespace
+
+CopyTally copy_matches(common::Run& run, std::string_view source, std::string_view target) {
+  CopyTally tally;
+  common::FileState& files = run.files;
+  // What the pattern names cannot change while files are copied, so it is looked up once.
+  const bool folder = names_folder(files.names, target);
+  for (std::optional<common::Text> match = common::find_first(run, source); match;
+       match = common::find_next(run)) {
+    const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());
+    if (!to) {
+      // DOS answers a path too long for its buffer as one it cannot find.
+      report_failure(run, platform::DosError::kPathNotFound, *match, target);
+      ++tally.failed;
+      continue;
+    }
+    const common::CopyResult result =
+        common::copy_match(run, to->view(), common::CopyRule::kNewerOnly);
+    switch (result.outcome) {
+      case common::CopyOutcome::kCopied:
+        ++tally.copied;
+        break;
+      case common::CopyOutcome::kSkipped:
+        ++tally.skipped;
+        break;
+      case common::CopyOutcome::kFailed:
+        if (result.error == platform::DosError::kAccessDenied &&
+            read_only_file(files.names, to->view())) {
+          ++tally.skipped;
+        } else {
+          report_failure(run, result.error, *match, to->view());
+          ++tally.failed;
+        }
+        break;
+    }
+  }
+  return tally;
+}
+
+void run(common::Run& run) {
+  common::split_parameters(run);
+  common::start_up(run);
+  Nuvex(run).run();
+}
+
+}  // namespace nuvex

@@ -1,0 +1,47 @@
+// The name each match is copied to: the target pattern the user gave (a drive, a folder, a name
+// with wildcards, or nothing) applied to the match's file name, the way DOS's own copy reads
+// such patterns. The name is built in a buffer of DOS's 64 bytes and never grows past it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "platform/dos_path.h"
+
+namespace nuvex {
+
+// Up to 63 bytes and the terminator a DOS path buffer keeps room for.
+class TargetName {
+ public:
+  static constexpr std::size_t kBytes = 64;
+  static constexpr std::size_t kCapacity = kBytes - 1;
+
+  // Both refuse (and change nothing) when the bytes would not fit.
+  [[nodiscard]] bool push_back(char c);
+  [[nodiscard]] bool append(std::string_view bytes);
+
+  std::string_view view() const { return {bytes_.data(), size_}; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::array<char, kBytes> bytes_{};
+  std::size_t size_ = 0;
+};
+
+// Whether the pattern is the name of an existing folder, so that each file keeps its own name
+// inside it. Patterns with wildcards are never looked up, nor are those that end in a drive or
+// a backslash (they already say "in this folder"); "." and ".." are folders when they resolve.
+bool names_folder(platform::DosNames& names, std::string_view pattern);
+
+// The target name for `file_name` (a name without folders) under `pattern`; `folder` is what
+// names_folder answered for the pattern. The pattern's drive and folders are kept as written
+// and its last part is laid over the file name: "?" takes the file name's character there,
+// "*" the rest of its name or extension, other characters replace it. A pattern that ends
+// with its drive or folders, or is empty, gives the file name itself. No name: the result
+// would not fit in 63 bytes.
+std::optional<TargetName> make_target_name(std::string_view pattern, bool folder,
+                                           std::string_view file_name);
+
+}  // namespace nuvex

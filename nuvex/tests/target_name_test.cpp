@@ -1,0 +1,133 @@
+// Target names as a table: the patterns a user types at the destination prompt laid over a
+// match's name, the folders whose names hold a dot, the 63-byte limit, and which patterns are
+// taken for existing folders.
+#include "nuvex/target_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/testing/temp_folder.h"
+
+namespace nuvex {
+namespace {
+
+using platform::testing::ScopedCurrentDirectory;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+
+TEST(TargetNameTest, PatternsLaidOverTheFileName) {
+  struct Case {
+    const char* pattern;
+    bool folder;  // what the folder lookup answered
+    const char* file_name;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"A:*.*", false, "REPORT.DOC", "A:REPORT.DOC"},
+      {"A:", false, "REPORT.DOC", "A:REPORT.DOC"},
+      {"C:\\BACKUP", true, "REPORT.DOC", "C:\\BACKUP\\REPORT.DOC"},
+      {"C:\\BACKUP\\", false, "REPORT.DOC", "C:\\BACKUP\\REPORT.DOC"},
+      {"*.BAK", false, "REPORT.DOC", "REPORT.BAK"},
+      {"X*.*", false, "REPORT.DOC", "XEPORT.DOC"},
+      {"*", false, "REPORT.DOC", "REPORT."},
+      {"", false, "REPORT.DOC", "REPORT.DOC"},
+      {"NEW.TXT", false, "REPORT.DOC", "NEW.TXT"},
+      {"NEW.TXT", false, "A.B", "NEW.TXT"},
+      {"R?P*.D?", false, "REPORT.DOC", "REPORT.DO"},
+      {"*.?", false, "A.TAR.GZ", "A.T"},
+      {"*.*", false, "A.TAR.GZ", "A.TAR.GZ"},
+      {"*.*", false, "README", "README."},
+      {"*.BAK", false, "README", "README.BAK"},
+      // A "?" past the end of the name or extension stands for DOS's padding: nothing.
+      {"????????.???", false, "AB.C", "AB.C"},
+      {"C:/out/*.*", false, "report.doc", "C:/out/report.doc"},
+      // Folders with a dot in their names keep them; the file keeps its own name inside.
+      {"C:\\OLD.DIR\\*.*", false, "REPORT.DOC", "C:\\OLD.DIR\\REPORT.DOC"},
+      {"C:\\OLD.DIR\\", false, "REPORT.DOC", "C:\\OLD.DIR\\REPORT.DOC"},
+      {"C:\\OLD.DIR", true, "REPORT.DOC", "C:\\OLD.DIR\\REPORT.DOC"},
+      {"C:\\V1.0\\*.BAK", false, "REPORT.DOC", "C:\\V1.0\\REPORT.BAK"},
+      {".", true, "REPORT.DOC", ".\\REPORT.DOC"},
+      {"..", true, "REPORT.DOC", "..\\REPORT.DOC"},
+      {"..\\*.*", false, "REPORT.DOC", "..\\REPORT.DOC"},
+      {"A:..\\X*.*", false, "REPORT.DOC", "A:..\\XEPORT.DOC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " over " + c.file_name);
+    const std::optional<TargetName> name = make_target_name(c.pattern, c.folder, c.file_name);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->view(), c.target);
+  }
+}
+
+TEST(TargetNameTest, NamesLongerThanSixtyThreeBytesAreNotMade) {
+  const std::string folder = "C:\\" + std::string(49, 'f') + "\\";  // 53 bytes
+  struct Case {
+    std::string pattern;
+    bool folder;
+    const char* file_name;
+    bool made;
+  };
+  const Case cases[] = {
+      {folder, false, "REPORT.DOC", true},    // 63 bytes
+      {folder, false, "REPORTS.DOC", false},  // 64
+      {folder + "*.*", false, "REPORT.DOC", true},
+      {folder + "*.*", false, "REPORTS.DOC", false},
+      {folder + "ABCDEFGHIJK", false, "A", false},
+      {folder.substr(0, 52), true, "REPORT.DOC", true},  // a "\" is added
+      {folder.substr(0, 52), true, "REPORTS.DOC", false},
+      {std::string(200, 'x'), false, "A", false},
+      {std::string(200, '*'), false, "A", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern + " over " + c.file_name);
+    const std::optional<TargetName> name = make_target_name(c.pattern, c.folder, c.file_name);
+    EXPECT_EQ(name.has_value(), c.made);
+    if (name) {
+      EXPECT_LE(name->size(), TargetName::kCapacity);
+    }
+  }
+}
+
+TEST(TargetNameTest, WhichPatternsNameAnExistingFolder) {
+  TempFolder tmp;
+  tmp.make_folder("Backup");
+  tmp.make_folder("Old.Dir");
+  tmp.make_folder(".keep");
+  tmp.make_folder("Backup/inner");
+  tmp.write("new.txt", "");
+  ScopedVariable drive_c("DOSDECK_DRIVE_C", tmp.path());
+  ScopedCurrentDirectory cwd(tmp / "Backup");
+  struct Case {
+    const char* pattern;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"C:\\BACKUP", true},
+      {"c:/backup", true},
+      {"INNER", true},
+      {"C:\\OLD.DIR", true},
+      {"C:\\.KEEP", true},
+      {".", true},
+      {"..", true},
+      {"C:\\BACKUP\\..", true},
+      {"..\\OLD.DIR", true},
+      {"C:\\BACKUP\\", false},
+      {"C:", false},
+      {"", false},
+      {"C:\\NEW.TXT", false},
+      {"C:\\NOWHERE", false},
+      {"C:\\NOWHERE\\..", false},
+      {"C:\\BACK*", false},
+      {"C:\\BACKU?", false},
+      {"Q:\\BACKUP", false},
+  };
+  platform::DosNames names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(names_folder(names, c.pattern), c.folder);
+  }
+}
+
+}  // namespace
+}  // namespace nuvex
