@@ -1,7 +1,8 @@
 # Helpers for driving a program in a real 80 x 25 terminal: a private tmux server, a wait for
 # what the screen shows (never a blind sleep), and the screen read back as text.
 set -u
-e2e_socket="dosdeck-e2e-$$"
+e2e_sessions=0
+e2e_socket="dosdeck-e2e-$$-0"
 e2e_dir="$(mktemp -d)"
 e2e_tmux() { tmux -L "$e2e_socket" -f /dev/null "$@"; }
 e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
@@ -10,6 +11,9 @@ trap e2e_cleanup EXIT
 
 # Runs a bash script (from standard input) in a fresh 80 x 25 terminal, in a folder of its own.
 e2e_start() {
+  # A server of its own for each session: reusing a socket just stopped can fail to start.
+  e2e_sessions=$((e2e_sessions + 1))
+  e2e_socket="dosdeck-e2e-$$-$e2e_sessions"
   cat > "$e2e_dir/scenario.sh"
   e2e_tmux new-session -d -x 80 -y 25 -s e2e -c "$e2e_dir" \
     "env TERM=xterm bash --norc --noprofile scenario.sh; sleep 600"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# PLATGEN from a host shell through our own command interpreter's COPY: the screen file is the
+# header, the text up to its first 1Ah and one 1Ah, byte for byte, and it runs as a command.
+set -eu
+bin="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+cd "$dir"
+export PATH="$bin:$PATH"
+unset COMSPEC
+header='\xBE\x17\x01\xAC\x8A\xD0\xF6\xD0\x34\xE5\x74\x07\xB4\x02\xCD\x21\xEB\xF1\x90\xCD\x20\x20\x0D\x0A'
+fail() { echo "FAIL: $*"; exit 1; }
+
+printf 'Box \xC9\xCD\xBB and \x01 a control\r\nsecond line\r\n' > notes.txt
+platgen notes.txt docs < /dev/null
+[ -e DOCS.com ] || fail "no DOCS.com"
+ls | grep -q 'com.*\.tmp' && fail "the header file was left behind"
+{ printf "$header"; cat notes.txt; printf '\x1A'; } > expected.com
+cmp DOCS.com expected.com || fail "DOCS.com is not header + text + end mark"
+
+"$bin/command" /c DOCS > out.txt < /dev/null
+{ printf '\n'; cat notes.txt; } > expected.txt
+cmp out.txt expected.txt || fail "running DOCS does not give LF and the text"
+
+# A text with an end mark inside is cut there; an existing screen file is replaced.
+printf 'kept\x1Adropped' > cut.txt
+platgen cut.txt docs < /dev/null
+{ printf "$header"; printf 'kept\x1A'; } > expected.com
+cmp DOCS.com expected.com || fail "the text was not cut at its end mark"
+
+# Wildcard sources are all joined, in directory order.
+mkdir parts && printf 'one\r\n' > parts/a.txt && printf 'two\r\n' > parts/b.txt
+platgen 'parts\*.txt' joined < /dev/null
+"$bin/command" /c JOINED > out.txt < /dev/null
+grep -q one out.txt && grep -q two out.txt || fail "wildcard sources were not joined"
+echo "platgen: ok"
