@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/options.h"
+#include "bench/workload.h"
 #include "common/files.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/test_machine.h"
@@ -28,22 +29,12 @@ long g_large_mb = 64;
 
 struct Sources {
   Sources() {
-    small.reserve(static_cast<std::size_t>(g_small_files));
-    char name[32];
-    for (long i = 0; i < g_small_files; ++i) {
-      std::snprintf(name, sizeof name, "small%05ld.txt", i);
-      // Sizes from 1 to 8 KiB, as text files of a working folder run.
-      const std::string bytes(static_cast<std::size_t>(1024 + (i * 577) % 7168), 'a' + i % 26);
-      folder.write(name, bytes);
-      small.push_back(folder / name);
-      small_bytes += static_cast<long>(bytes.size());
-    }
+    small = bench::write_small_files(folder, g_small_files, "small");
     large_folder.write("large.bin", std::string(static_cast<std::size_t>(g_large_mb) << 20, 'L'));
   }
-  TempFolder folder;
-  TempFolder large_folder;
-  std::vector<std::string> small;
-  long small_bytes = 0;
+  platform::testing::TempFolder folder;
+  platform::testing::TempFolder large_folder;
+  bench::SmallFiles small;
 };
 
 Sources& sources() {
@@ -51,27 +42,9 @@ Sources& sources() {
   return instance;
 }
 
-void empty_folder(const std::string& path) {
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    std::filesystem::remove(entry.path());
-  }
-}
-
-// Runs cp with the given arguments and waits for it.
-void run_cp(const std::vector<std::string>& arguments, benchmark::State& state) {
-  std::vector<char*> argv;
-  std::string program = "cp";
-  argv.push_back(program.data());
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp("cp", argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("cp failed");
+void run_cp(std::vector<std::string> arguments, benchmark::State& state) {
+  arguments.insert(arguments.begin(), "cp");
+  if (!bench::run_process(arguments)) state.SkipWithError("cp failed");
 }
 
 void BM_SmallFiles_copy_file(benchmark::State& state) {
@@ -83,7 +56,7 @@ void BM_SmallFiles_copy_file(benchmark::State& state) {
   common::Run run(machine.machine);
   for (auto _ : state) {
     state.PauseTiming();
-    empty_folder(target.path());
+    bench::empty_folder(target.path());
     state.ResumeTiming();
     long copied = 0;
     for (auto match = common::find_first(run, "S:\\*.TXT"); match; match = common::find_next(run)) {
@@ -97,22 +70,22 @@ void BM_SmallFiles_copy_file(benchmark::State& state) {
     if (copied != g_small_files) state.SkipWithError("not every file was copied");
   }
   state.SetItemsProcessed(state.iterations() * g_small_files);
-  state.SetBytesProcessed(state.iterations() * src.small_bytes);
+  state.SetBytesProcessed(state.iterations() * src.small.bytes);
 }
 
 void BM_SmallFiles_cp(benchmark::State& state) {
   Sources& src = sources();
   TempFolder target;
   std::vector<std::string> arguments = {"--preserve=timestamps", "-t", target.path()};
-  arguments.insert(arguments.end(), src.small.begin(), src.small.end());
+  arguments.insert(arguments.end(), src.small.paths.begin(), src.small.paths.end());
   for (auto _ : state) {
     state.PauseTiming();
-    empty_folder(target.path());
+    bench::empty_folder(target.path());
     state.ResumeTiming();
     run_cp(arguments, state);
   }
   state.SetItemsProcessed(state.iterations() * g_small_files);
-  state.SetBytesProcessed(state.iterations() * src.small_bytes);
+  state.SetBytesProcessed(state.iterations() * src.small.bytes);
 }
 
 void BM_LargeFile_copy_file(benchmark::State& state) {
@@ -124,7 +97,7 @@ void BM_LargeFile_copy_file(benchmark::State& state) {
   common::Run run(machine.machine);
   for (auto _ : state) {
     state.PauseTiming();
-    empty_folder(target.path());
+    bench::empty_folder(target.path());
     state.ResumeTiming();
     if (common::copy_file(run, "L:\\LARGE.BIN", "T:\\LARGE.BIN", common::CopyRule::kNewerOnly)
             .outcome != common::CopyOutcome::kCopied) {
@@ -141,7 +114,7 @@ void BM_LargeFile_cp(benchmark::State& state) {
                                               src.large_folder / "large.bin", target / "large.bin"};
   for (auto _ : state) {
     state.PauseTiming();
-    empty_folder(target.path());
+    bench::empty_folder(target.path());
     state.ResumeTiming();
     run_cp(arguments, state);
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/options.h"
+#include "bench/workload.h"
 #include "nuvex/nuvex.h"
 #include "platform/testing/temp_folder.h"
 #include "platform/testing/test_machine.h"
@@ -26,47 +27,14 @@ using platform::testing::TempFolder;
 long g_files = 5'000;
 
 struct Sources {
-  Sources() {
-    paths.reserve(static_cast<std::size_t>(g_files));
-    char name[32];
-    for (long i = 0; i < g_files; ++i) {
-      std::snprintf(name, sizeof name, "file%05ld.txt", i);
-      // Sizes from 1 to 8 KiB, as the text files of a working folder run.
-      const std::string bytes(static_cast<std::size_t>(1024 + (i * 577) % 7168), 'a' + i % 26);
-      folder.write(name, bytes);
-      paths.push_back(folder / name);
-      bytes_total += static_cast<long>(bytes.size());
-    }
-  }
-  TempFolder folder;
-  std::vector<std::string> paths;
-  long bytes_total = 0;
+  Sources() { files = bench::write_small_files(folder, g_files, "file"); }
+  platform::testing::TempFolder folder;
+  bench::SmallFiles files;
 };
 
 Sources& sources() {
   static Sources instance;
   return instance;
-}
-
-void empty_folder(const std::string& path) {
-  for (const auto& entry : std::filesystem::directory_iterator(path)) {
-    std::filesystem::remove(entry.path());
-  }
-}
-
-// Starts a host program with its arguments and waits for it; false unless it ended with 0.
-bool run_process(const std::vector<std::string>& arguments) {
-  std::vector<char*> argv;
-  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 enum class Destination { kEmpty, kUpToDate };
@@ -101,15 +69,16 @@ class CpCopier final : public Copier {
  public:
   bool copy(const std::string& target, Destination) override {
     std::vector<std::string> arguments = {"cp", "-u", "--preserve=timestamps", "-t", target};
-    arguments.insert(arguments.end(), sources().paths.begin(), sources().paths.end());
-    return run_process(arguments);
+    arguments.insert(arguments.end(), sources().files.paths.begin(), sources().files.paths.end());
+    return bench::run_process(arguments);
   }
 };
 
 class RsyncCopier final : public Copier {
  public:
   bool copy(const std::string& target, Destination) override {
-    return run_process({"rsync", "-rt", "--update", sources().folder.path() + "/", target + "/"});
+    return bench::run_process(
+        {"rsync", "-rt", "--update", sources().folder.path() + "/", target + "/"});
   }
 };
 
@@ -125,7 +94,7 @@ void BM_Copy(benchmark::State& state, Destination destination) {
   for (auto _ : state) {
     if (destination == Destination::kEmpty) {
       state.PauseTiming();
-      empty_folder(target.path());
+      bench::empty_folder(target.path());
       state.ResumeTiming();
     }
     if (!copier.copy(target.path(), destination)) {
@@ -135,7 +104,7 @@ void BM_Copy(benchmark::State& state, Destination destination) {
   }
   state.SetItemsProcessed(state.iterations() * g_files);
   if (destination == Destination::kEmpty) {
-    state.SetBytesProcessed(state.iterations() * src.bytes_total);
+    state.SetBytesProcessed(state.iterations() * src.files.bytes);
   }
 }
 
