@@ -172,6 +172,7 @@ DosResult<ExitWord> HostPrograms::start_process(const ProgramStart& start) {
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return DosFailure{DosError::kGeneralFailure};
   }
+  machine_.video.another_program_drew();
   return exit_word_from_wait_status(status);
 }
 

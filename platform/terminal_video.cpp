@@ -165,6 +165,13 @@ bool TerminalVideo::restore_display() {
   return true;
 }
 
+void TerminalVideo::another_program_drew() {
+  position_known_ = false;
+  follow_bios_cursor_ = false;
+  terminal_cursor_.reset();
+  terminal_attr_.reset();
+}
+
 void TerminalVideo::before_console_output() {
   leave_scroll_region();
   if (follow_bios_cursor_ && position_known_) {

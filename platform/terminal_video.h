@@ -33,6 +33,7 @@ class TerminalVideo final : public Video {
   // leaving it brings that screen and its cursor back; the shadow is kept and restored alike.
   void save_display() override;
   bool restore_display() override;
+  void another_program_drew() override;
 
   // DOS standard output reaches the same terminal (HostConsole). Before its bytes: the terminal
   // gets the BIOS cursor and the console's colours back. After: the shadow's console driver

@@ -35,6 +35,10 @@ class Video {
   // that screen (and the cursor) back itself.
   virtual void save_display() {}
   virtual bool restore_display() { return false; }
+
+  // Another program drew on this display (a started host program writes to the terminal
+  // itself): where the cursor stands has to be learnt from the display again.
+  virtual void another_program_drew() {}
 };
 
 }  // namespace platform

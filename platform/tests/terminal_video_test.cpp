@@ -144,6 +144,18 @@ TEST_F(TerminalVideoTest, FirstTeletypeAsksWhereTheCursorIs) {
   EXPECT_EQ(output(), "");  // asked once only
 }
 
+TEST_F(TerminalVideoTest, AfterAnotherProgramDrewTheCursorIsAskedAgain) {
+  video.set_cursor({3, 0});
+  video.teletype('A');
+  EXPECT_EQ(output(), "\x1b[4;1H\x1b[0mA");
+  // A started program printed lines: the teletype goes on where it left the cursor.
+  video.another_program_drew();
+  pty.type("\x1b[9;1R");
+  video.teletype('B');
+  EXPECT_EQ(output(), "\x1b[6n\x1b[0mB");
+  EXPECT_EQ(video.get_cursor(), (CursorPos{8, 1}));
+}
+
 TEST_F(TerminalVideoTest, CursorBelowTheScreenCountsAsTheLastRow) {
   pty.type("\x1b[40;3R");
   EXPECT_EQ(video.get_cursor(), (CursorPos{24, 2}));

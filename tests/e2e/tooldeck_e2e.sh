@@ -31,6 +31,10 @@ SCRIPT
   e2e_wait_for 'Pressing any letter branches to that menu choice'
   e2e_screen | grep -q 'I am the stand-in for whoami' || e2e_fail "WHOAMI did not run"
   e2e_screen | grep -q 'the stand-in server' || e2e_fail "WHATZ did not run"
+  # The menu's own lines go on below what the started programs printed, never over it.
+  stand_in_row=$(e2e_screen | grep -n 'the stand-in server' | cut -d: -f1)
+  pause_row=$(e2e_screen | grep -n 'Wait 60 seconds' | cut -d: -f1)
+  ((stand_in_row < pause_row)) || e2e_fail "the pause lines overwrote the started programs' output"
   e2e_tmux send-keys -t e2e Escape
   e2e_wait_for '^rc='
   if [ "$edition" = tooldeck ]; then
