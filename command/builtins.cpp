@@ -107,7 +107,7 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
     if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
       shell.print_line(here);
     } else if (!platform::drive_folder(target[0])) {
-      shell.print_line("Invalid drive specification");
+      shell.print_line("Invalid drive specified");
       return kFailed;
     } else {
       shell.print_line(std::string(1, upper(target[0])) + ":\\");

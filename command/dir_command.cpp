@@ -146,7 +146,7 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
   platform::DosResult<std::string> host_folder = names.resolve_folder(folder);
   if (!host_folder) {
     shell.print_line(host_folder.error() == platform::DosError::kInvalidDrive
-                         ? "Invalid drive specification"
+                         ? "Invalid drive specified"
                          : "File not found");
     return kFailed;
   }

@@ -288,7 +288,7 @@ std::uint8_t Interpreter::run_command(std::string_view text) {
   if (text.size() == 2 && text[1] == ':') {
     if (!platform::drive_folder(text[0]) ||
         !platform::change_folder(run.files.names, std::string(text) + "\\")) {
-      shell_.print_line("Invalid drive specification");
+      shell_.print_line("Invalid drive specified");
       return kFailed;
     }
     return kSucceeded;
