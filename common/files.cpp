@@ -20,8 +20,6 @@ namespace {
 using platform::DosError;
 using platform::Handle;
 
-std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
-
 bool has_wildcard(std::string_view part) {
   return part.find_first_of("*?") != std::string_view::npos;
 }
@@ -180,7 +178,7 @@ void WorkPath::truncate(std::size_t size) {
 
 std::optional<Text> find_first(Run& run, std::string_view filespec) {
   FileState& files = run.files;
-  filespec = up_to_nul(filespec);
+  filespec = text_bytes(filespec);
   if (filespec.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   if (!files.work_path.assign(filespec)) return std::nullopt;
   const std::size_t cut = filespec.find_last_of("\\/:");
@@ -273,11 +271,11 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
 }  // namespace
 
 CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
-  return copy_one(run, up_to_nul(source), up_to_nul(target), rule, std::nullopt);
+  return copy_one(run, text_bytes(source), text_bytes(target), rule, std::nullopt);
 }
 
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
-  return copy_one(run, run.files.full_name(), up_to_nul(target), rule,
+  return copy_one(run, run.files.full_name(), text_bytes(target), rule,
                   run.files.search.record().stamp);
 }
 

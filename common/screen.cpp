@@ -16,10 +16,6 @@ constexpr char kEsc = 0x1B;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view up_to_nul(std::string_view text) {
-  return text.substr(0, std::min(text.find('\0'), text.size()));
-}
-
 // Reads the digits at text[i...]; returns the byte value (mod 256) and moves i past them.
 std::uint8_t read_escaped_byte(std::string_view text, std::size_t& i) {
   unsigned value = 0;
@@ -54,8 +50,8 @@ std::size_t bios_control_sequence(platform::Video& video, std::string_view text,
   }
   if (i >= text.size()) return i;
   if (text[i] == 'H') {
-    video.set_cursor({static_cast<std::uint8_t>(params[0] - 1),
-                      static_cast<std::uint8_t>(params[1] - 1)});
+    video.set_cursor(
+        {static_cast<std::uint8_t>(params[0] - 1), static_cast<std::uint8_t>(params[1] - 1)});
     return i + 1;
   }
   if (text[i] == 'J' && params[0] == 2) {
@@ -87,7 +83,7 @@ void print_bios(platform::Video& video, std::string_view text) {
 }  // namespace
 
 std::string expand_escapes(std::string_view text) {
-  text = up_to_nul(text);
+  text = text_bytes(text);
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -108,10 +104,9 @@ std::string expand_escapes(std::string_view text) {
 void print_text(Run& run, std::string_view text) {
   if (run.output_mode == OutputMode::kDos) {
     std::string bytes = expand_escapes(text);
-    run.machine.console.write(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    run.machine.console.write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   } else {
-    print_bios(run.machine.video, up_to_nul(text));
+    print_bios(run.machine.video, text_bytes(text));
   }
 }
 

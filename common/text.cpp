@@ -9,10 +9,6 @@ namespace common {
 
 namespace {
 
-std::string_view up_to_nul(std::string_view bytes) {
-  return bytes.substr(0, std::min(bytes.find('\0'), bytes.size()));
-}
-
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -24,7 +20,7 @@ void Text::assign(std::string_view bytes) {
 }
 
 void Text::append(std::string_view bytes) {
-  bytes = up_to_nul(bytes);
+  bytes = text_bytes(bytes);
   std::size_t n = std::min(bytes.size(), kCapacity - size_);
   std::copy_n(bytes.begin(), n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
   size_ += n;
@@ -45,12 +41,12 @@ void length_as_text(Text& text) {
 }
 
 bool text_equal(std::string_view first, std::string_view second) {
-  return up_to_nul(first) == up_to_nul(second);
+  return text_bytes(first) == text_bytes(second);
 }
 
 bool text_equal_nocase(std::string_view first, std::string_view second) {
-  first = up_to_nul(first);
-  second = up_to_nul(second);
+  first = text_bytes(first);
+  second = text_bytes(second);
   return std::equal(first.begin(), first.end(), second.begin(), second.end(),
                     [](char a, char b) { return upper_ascii(a) == upper_ascii(b); });
 }

@@ -39,6 +39,11 @@ class Text {
   std::size_t size_ = 0;
 };
 
+// The bytes of a text as a program holds it: those before its first NUL.
+inline std::string_view text_bytes(std::string_view bytes) {
+  return bytes.substr(0, bytes.find('\0'));
+}
+
 // The library's text operations, in the order the programs write their operands.
 void text_copy(std::string_view source, Text& destination);
 void text_append(std::string_view source, Text& destination);

@@ -43,11 +43,7 @@ constexpr const char* kUsage[] = {
 };
 
 // A missing parameter and one given as two quotes read the same: empty.
-bool missing(const common::Text& parameter) {
-  common::Text probe = parameter;
-  common::text_append("#", probe);
-  return common::text_equal(probe, "#");
-}
+bool missing(const common::Text& parameter) { return parameter.empty(); }
 
 std::uint16_t corner_number(const common::Text& parameter) {
   return static_cast<std::uint16_t>(common::parse_number(parameter));

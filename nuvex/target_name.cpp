@@ -7,13 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/text.h"
 #include "platform/file_search.h"
 
 namespace nuvex {
 
 namespace {
-
-std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
@@ -111,7 +110,7 @@ bool TargetName::append(std::string_view bytes) {
 }
 
 bool names_folder(platform::DosNames& names, std::string_view pattern) {
-  pattern = up_to_nul(pattern);
+  pattern = common::text_bytes(pattern);
   if (has_wildcard(pattern)) return false;
   const std::string_view part = pattern.substr(last_part_start(pattern));
   if (part.empty()) return false;
@@ -130,8 +129,8 @@ bool names_folder(platform::DosNames& names, std::string_view pattern) {
 
 std::optional<TargetName> make_target_name(std::string_view pattern, bool folder,
                                            std::string_view file_name) {
-  pattern = up_to_nul(pattern);
-  file_name = up_to_nul(file_name);
+  pattern = common::text_bytes(pattern);
+  file_name = common::text_bytes(file_name);
   TargetName out;
   std::string_view part;
   if (folder) {

@@ -7,12 +7,10 @@ namespace platform {
 
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == ',' || c == ';' || c == '\t'; }
-
 bool needs_quotes(std::string_view word) {
   if (word.empty() || word.front() == '"' || word.front() == '\'') return true;
   for (char c : word) {
-    if (is_separator(c)) return true;
+    if (is_tail_separator(c)) return true;
   }
   return false;
 }

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// What separates the words of a tail: blank, comma, semicolon and TAB.
+constexpr bool is_tail_separator(char c) { return c == ' ' || c == ',' || c == ';' || c == '\t'; }
+
 // The longest tail DOS passes: 127 bytes in the program segment prefix, the last one CR.
 inline constexpr std::size_t kMaxCommandTail = 126;
 
