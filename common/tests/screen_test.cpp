@@ -1,23 +1,18 @@
 // print_text in both output modes, cursor placing and the saved screen, against the
 // in-process machine.
+#include "common/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "common/run.h"
-#include "common/screen.h"
-#include "platform/cp437.h"
 #include "platform/testing/test_machine.h"
 
 namespace common {
 namespace {
 
-// An 80-cell row from the glyphs it starts with.
-std::string row_of(std::string_view glyphs) {
-  std::string cells = platform::cp437::from_utf8(glyphs);
-  cells.resize(80, ' ');
-  return platform::cp437::to_utf8(cells);
-}
+using platform::testing::screen_row;
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -56,7 +51,7 @@ TEST_F(ScreenTest, BiosModeCarriesOutCursorPlacingAndClearing) {
     SCOPED_TRACE(c.name);
     tm.screen.set_mode(3);
     print_text(run, c.text);
-    EXPECT_EQ(tm.screen.row_text(0), row_of(c.row0));
+    EXPECT_EQ(tm.screen.row_text(0), screen_row(c.row0));
     EXPECT_EQ(cursor(), c.cursor);
   }
   EXPECT_TRUE(tm.console.bytes().empty());
@@ -67,14 +62,14 @@ TEST_F(ScreenTest, BiosModeClearsWithTheEscapeOrTheNotation) {
     SCOPED_TRACE(clear);
     print_text(run, "\x1b[10;10Hsome text");
     print_text(run, clear);
-    for (int r = 0; r < 25; ++r) EXPECT_EQ(tm.screen.row_text(r), row_of(""));
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(tm.screen.row_text(r), screen_row(""));
     EXPECT_EQ(cursor(), (platform::CursorPos{0, 0}));
   }
 }
 
 TEST_F(ScreenTest, BiosModeTeletypeWrapsAndScrolls) {
   print_text(run, "\x1b[25;80HX");
-  EXPECT_EQ(tm.screen.row_text(23), row_of("").substr(0, 79) + "X");
+  EXPECT_EQ(tm.screen.row_text(23), screen_row("").substr(0, 79) + "X");
   EXPECT_EQ(cursor(), (platform::CursorPos{24, 0}));
   print_text(run, "\x1b[1;1H\\\\7");
   EXPECT_EQ(tm.screen.bell_count(), 1);

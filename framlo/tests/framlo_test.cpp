@@ -1,12 +1,12 @@
 // FRAMLO against the in-process machine: whole rows of the screen after each command line.
+#include "framlo/framlo.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/run.h"
-#include "framlo/framlo.h"
-#include "platform/cp437.h"
 #include "platform/testing/test_machine.h"
 
 namespace framlo {
@@ -14,15 +14,7 @@ namespace {
 
 using platform::CursorPos;
 
-// A row of 80 cells built from (column, glyphs) pieces on blanks; columns count from 1.
-std::string row(const std::vector<std::pair<int, std::string>>& pieces = {}) {
-  std::string cells(80, ' ');
-  for (const auto& [col, glyphs] : pieces) {
-    std::string bytes = platform::cp437::from_utf8(glyphs);
-    cells.replace(static_cast<std::size_t>(col - 1), bytes.size(), bytes);
-  }
-  return platform::cp437::to_utf8(cells);
-}
+using platform::testing::screen_row;
 
 std::string repeat(const std::string& glyph, int n) {
   std::string s;
@@ -37,19 +29,21 @@ class FramloTest : public ::testing::Test {
   common::ProgramEnd framlo(std::string_view tail) {
     return common::execute(tm.machine, tail, framlo::run);
   }
-  std::vector<std::string> blank_screen() { return std::vector<std::string>(25, row()); }
+  std::vector<std::string> blank_screen() { return std::vector<std::string>(25, screen_row()); }
 };
 
 std::vector<std::string> full_single_box() {
-  std::vector<std::string> rows(25, row());
-  rows[0] = row({{1, "┌" + repeat("─", 78) + "┐"}});
-  for (int r = 1; r < 22; ++r) rows[static_cast<std::size_t>(r)] = row({{1, "│"}, {80, "│"}});
-  rows[22] = row({{1, "└" + repeat("─", 78) + "┘"}});
+  std::vector<std::string> rows(25, screen_row());
+  rows[0] = screen_row({{1, "┌" + repeat("─", 78) + "┐"}});
+  for (int r = 1; r < 22; ++r)
+    rows[static_cast<std::size_t>(r)] = screen_row({{1, "│"}, {80, "│"}});
+  rows[22] = screen_row({{1, "└" + repeat("─", 78) + "┘"}});
   return rows;
 }
 
 TEST_F(FramloTest, CornersInAnyOrderDrawTheSameBox) {
-  for (const char* tail : {" 1 1 23 80", " 23 80 1 1", " 1 80 23 1", " 1 1 23 80 s", " 1,1;23\t80 S"}) {
+  for (const char* tail :
+       {" 1 1 23 80", " 23 80 1 1", " 1 80 23 1", " 1 1 23 80 s", " 1,1;23\t80 S"}) {
     SCOPED_TRACE(tail);
     tm.screen.set_mode(3);
     EXPECT_EQ(framlo(tail).exit_code, 0);
@@ -62,9 +56,9 @@ TEST_F(FramloTest, CornersInAnyOrderDrawTheSameBox) {
 TEST_F(FramloTest, DoubleLines) {
   framlo(" 2 3 4 6 d");
   auto expected = blank_screen();
-  expected[1] = row({{3, "╔══╗"}});
-  expected[2] = row({{3, "║"}, {6, "║"}});
-  expected[3] = row({{3, "╚══╝"}});
+  expected[1] = screen_row({{3, "╔══╗"}});
+  expected[2] = screen_row({{3, "║"}, {6, "║"}});
+  expected[3] = screen_row({{3, "╚══╝"}});
   EXPECT_EQ(tm.rows(), expected);
 }
 
@@ -85,7 +79,8 @@ TEST_F(FramloTest, DegenerateBoxes) {
     tm.screen.set_mode(3);
     framlo(c.tail);
     auto expected = blank_screen();
-    for (const auto& [r, text] : c.rows) expected[static_cast<std::size_t>(r - 1)] = row({{10, text}});
+    for (const auto& [r, text] : c.rows)
+      expected[static_cast<std::size_t>(r - 1)] = screen_row({{10, text}});
     EXPECT_EQ(tm.rows(), expected);
     EXPECT_EQ(tm.screen.get_cursor(), c.cursor);
   }
@@ -101,7 +96,7 @@ TEST_F(FramloTest, UnknownStyleDrawsNothing) {
 }
 
 TEST_F(FramloTest, MissingCornerShowsTheUsageWithItsBell) {
-  std::vector<std::string> usage(25, row());
+  std::vector<std::string> usage(25, screen_row());
   const char* lines[] = {
       " SYNTAX---:  FRAMLO #r1 #c1 #r2 #c2 [S]/[D]",
       "    EXAMPLE--:  FRAMLO 1 1 23 80",
@@ -112,9 +107,10 @@ TEST_F(FramloTest, MissingCornerShowsTheUsageWithItsBell) {
       "                column 80.",
       "    NOTE-----:  S is defaulted to if there is no fifth parameter.",
   };
-  for (std::size_t i = 0; i < 8; ++i) usage[i + 1] = row({{1, lines[i]}});
-  usage[10] = row({{1, "    Like dBASE's  @ 0,0 to 22,79 [double]"}});
-  usage[13] = row({{1, "If there are any errors at all, program terminates and does nothing."}});
+  for (std::size_t i = 0; i < 8; ++i) usage[i + 1] = screen_row({{1, lines[i]}});
+  usage[10] = screen_row({{1, "    Like dBASE's  @ 0,0 to 22,79 [double]"}});
+  usage[13] =
+      screen_row({{1, "If there are any errors at all, program terminates and does nothing."}});
 
   for (const char* tail : {" 1 1 23", " 1 1 23 \"\"", "", " '' 1 2 3"}) {
     SCOPED_TRACE(tail);
@@ -129,10 +125,11 @@ TEST_F(FramloTest, MissingCornerShowsTheUsageWithItsBell) {
 TEST_F(FramloTest, TheLastCellScrollsTheScreen) {
   framlo(" 20 70 25 80");
   auto expected = blank_screen();
-  expected[18] = row({{70, "┌"}, {80, "┐"}});
-  expected[19] = row({{71, repeat("─", 9)}});
-  for (int r = 20; r < 24; ++r) expected[static_cast<std::size_t>(r)] = row({{70, "│"}, {80, "│"}});
-  expected[24] = row({{71, repeat("─", 9)}});
+  expected[18] = screen_row({{70, "┌"}, {80, "┐"}});
+  expected[19] = screen_row({{71, repeat("─", 9)}});
+  for (int r = 20; r < 24; ++r)
+    expected[static_cast<std::size_t>(r)] = screen_row({{70, "│"}, {80, "│"}});
+  expected[24] = screen_row({{71, repeat("─", 9)}});
   // The corners drawn on row 20 moved up a row when the corner at (25,80) was written.
   EXPECT_EQ(tm.rows(), expected);
   EXPECT_EQ(tm.screen.get_cursor(), (CursorPos{24, 79}));
@@ -141,8 +138,8 @@ TEST_F(FramloTest, TheLastCellScrollsTheScreen) {
 TEST_F(FramloTest, OutOfRangeCornersStayInsideVideoMemory) {
   // -1 reads as 65535 and becomes the bottom row: every side row lands somewhere modulo 256.
   EXPECT_EQ(framlo(" -1 1 5 5").exit_code, 0);
-  auto expected = std::vector<std::string>(25, row({{1, "│"}, {5, "│"}}));
-  expected[4] = row({{1, "│───│"}});
+  auto expected = std::vector<std::string>(25, screen_row({{1, "│"}, {5, "│"}}));
+  expected[4] = screen_row({{1, "│───│"}});
   EXPECT_EQ(tm.rows(), expected);
 
   for (const char* tail : {" 0 0 0 0", " 99999 99999 1 1 d", " 300 1 300 70000", " 1 1 1 65535"}) {
@@ -156,8 +153,8 @@ TEST_F(FramloTest, WordsAfterTheFifthAreIgnored) {
   for (int i = 0; i < 30; ++i) tail += " extra";
   framlo(tail);
   auto expected = blank_screen();
-  expected[1] = row({{2, "┌┐"}});
-  expected[2] = row({{2, "└┘"}});
+  expected[1] = screen_row({{2, "┌┐"}});
+  expected[2] = screen_row({{2, "└┘"}});
   EXPECT_EQ(tm.rows(), expected);
 }
 

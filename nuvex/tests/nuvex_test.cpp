@@ -35,12 +35,7 @@ constexpr std::time_t kOld = 1'500'000'000;
 
 using Screen = std::vector<std::string>;
 
-// A screen row as UTF-8: `text` (UTF-8) from column 1, blanks to column 80.
-std::string row(std::string_view text = "") {
-  std::string cells = platform::cp437::from_utf8(text);
-  cells.resize(80, ' ');
-  return platform::cp437::to_utf8(cells);
-}
+using platform::testing::screen_row;
 
 // The panel's rows with a notice in its small frame.
 Screen panel_with(const common::PanelNotice& notice) {
@@ -123,17 +118,17 @@ class NuvexTest : public ::testing::Test {
 
   void expect_syntax_reminder() {
     const Screen expected = {
-        row(),
-        row(),
-        row(),
-        row("SYNTAX---:  NUVEX [Source] [Destination]"),
-        row("USAGE----:  Copies file(s) to destination. If file(s) exist in target"),
-        row("            directory, only new version of same name is copied over."),
-        row(),
-        row("EXAMPLE--:  NUVEX *.DOC A:*.*"),
-        row(),
-        row(),
-        row(),
+        screen_row(),
+        screen_row(),
+        screen_row(),
+        screen_row("SYNTAX---:  NUVEX [Source] [Destination]"),
+        screen_row("USAGE----:  Copies file(s) to destination. If file(s) exist in target"),
+        screen_row("            directory, only new version of same name is copied over."),
+        screen_row(),
+        screen_row("EXAMPLE--:  NUVEX *.DOC A:*.*"),
+        screen_row(),
+        screen_row(),
+        screen_row(),
     };
     for (std::size_t r = 0; r < expected.size(); ++r) {
       EXPECT_EQ(tm.screen.row_text(static_cast<int>(r)), expected[r]) << "row " << r + 1;
@@ -162,9 +157,9 @@ TEST_F(NuvexTest, TheSourcePromptScreenIsDrawnAgainForAShortSource) {
   const common::ProgramEnd end = nuvex("");
 
   Screen prompt = panel_with(common::kWaitingNotice);
-  prompt.insert(prompt.end(), {row(), row(), row()});
-  prompt.push_back(row("Input Source filespec (Ex:  ABC*.DOC): "));
-  prompt.resize(25, row());
+  prompt.insert(prompt.end(), {screen_row(), screen_row(), screen_row()});
+  prompt.push_back(screen_row("Input Source filespec (Ex:  ABC*.DOC): "));
+  prompt.resize(25, screen_row());
   const WatchedVideo::Picture* first = first_showing("Input Source filespec");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rows, prompt);
@@ -177,9 +172,9 @@ TEST_F(NuvexTest, TheSourcePromptScreenIsDrawnAgainForAShortSource) {
 
   const WatchedVideo::Picture* typed = first_showing("Input target filespec (Ex:  A:*.*):    C");
   ASSERT_NE(typed, nullptr);
-  EXPECT_EQ(typed->rows[14], row("Input Source filespec (Ex:  ABC*.DOC): C:\\SRC\\*.TXT"));
-  EXPECT_EQ(typed->rows[15], row("Input target filespec (Ex:  A:*.*):    C"));
-  EXPECT_EQ(typed->rows[16], row());
+  EXPECT_EQ(typed->rows[14], screen_row("Input Source filespec (Ex:  ABC*.DOC): C:\\SRC\\*.TXT"));
+  EXPECT_EQ(typed->rows[15], screen_row("Input target filespec (Ex:  A:*.*):    C"));
+  EXPECT_EQ(typed->rows[16], screen_row());
 
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(tmp.read("DST/a.txt"), "a");
@@ -192,9 +187,9 @@ TEST_F(NuvexTest, TheDestinationPromptScreenAsksForTheTargetAlone) {
   const common::ProgramEnd end = nuvex("C:\\SRC\\A.TXT");
 
   Screen prompt = panel_with(kTargetMissing);
-  prompt.insert(prompt.end(), {row(), row(), row()});
-  prompt.push_back(row("Input target filespec (Ex:  A:*.*):"));
-  prompt.resize(25, row());
+  prompt.insert(prompt.end(), {screen_row(), screen_row(), screen_row()});
+  prompt.push_back(screen_row("Input target filespec (Ex:  A:*.*):"));
+  prompt.resize(25, screen_row());
   const WatchedVideo::Picture* first = first_showing("Input target filespec");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rows, prompt);
@@ -214,7 +209,8 @@ TEST_F(NuvexTest, ShortSourcesAreTakenFromTheCommandLine) {
   EXPECT_FALSE(ever_shown("DOS BASICS")) << "no prompt when both are given";
   const WatchedVideo::Picture* banner = first_showing("Copying files, please wait");
   ASSERT_NE(banner, nullptr);
-  EXPECT_EQ(banner->rows[1], row("                            █  Copying files, please wait █"));
+  EXPECT_EQ(banner->rows[1],
+            screen_row("                            █  Copying files, please wait █"));
   EXPECT_EQ(banner->cursor, (platform::CursorPos{2, 0}));
   expect_syntax_reminder();
 }
@@ -337,7 +333,7 @@ TEST_F(NuvexTest, ASourceThatMatchesNothingIsReportedAndNothingIsCopied) {
     EXPECT_TRUE(tm.keyboard.exhausted()) << "no prompt for the target after a missing source";
     const WatchedVideo::Picture* shown = first_showing("Unable to verify");
     ASSERT_NE(shown, nullptr);
-    const auto at = std::find(shown->rows.begin(), shown->rows.end(), row(c.message));
+    const auto at = std::find(shown->rows.begin(), shown->rows.end(), screen_row(c.message));
     ASSERT_NE(at, shown->rows.end());
     // LF CR, then CR LF: the cursor two rows further down, in column 1.
     EXPECT_EQ(shown->cursor.row, at - shown->rows.begin() + 2);
@@ -365,9 +361,9 @@ TEST_F(NuvexTest, AFileThatCannotBeCopiedIsReportedAndTheCopyGoesOn) {
   const WatchedVideo::Picture* shown = first_showing("*** ERROR ***");
   ASSERT_NE(shown, nullptr);
   const auto at =
-      std::find(shown->rows.begin(), shown->rows.end(), row("*** ERROR ***  Access denied"));
+      std::find(shown->rows.begin(), shown->rows.end(), screen_row("*** ERROR ***  Access denied"));
   ASSERT_NE(at, shown->rows.end());
-  EXPECT_EQ(*(at + 1), row("               C:\\SRC\\b.txt to C:\\DST\\b.txt"));
+  EXPECT_EQ(*(at + 1), screen_row("               C:\\SRC\\b.txt to C:\\DST\\b.txt"));
   EXPECT_EQ(std::count_if(shown->rows.begin(), shown->rows.end(),
                           [](const std::string& r) { return r.starts_with("*** ERROR"); }),
             1);
@@ -400,10 +396,11 @@ TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
     // wraps.
     const WatchedVideo::Picture* shown = first_showing("*** ERROR ***");
     ASSERT_NE(shown, nullptr);
-    ASSERT_EQ(shown->rows[1], row("                            █  Copying files, please wait █"));
+    ASSERT_EQ(shown->rows[1],
+              screen_row("                            █  Copying files, please wait █"));
     std::string under_banner;
     for (std::size_t r = 2; r < 5; ++r) under_banner += shown->rows[r];
-    std::string expected = row("*** ERROR ***  " + c.error);
+    std::string expected = screen_row("*** ERROR ***  " + c.error);
     std::string file_line = "               " + c.file;
     file_line.resize((file_line.size() + 79) / 80 * 80, ' ');
     expected += file_line;

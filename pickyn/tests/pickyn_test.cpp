@@ -1,5 +1,7 @@
 // PICKYN, both editions, against the in-process machine in a folder of its own: where the
 // group lands, every key, the answers as marker files or exit codes, and the usage path.
+#include "pickyn/pickyn.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/run.h"
-#include "pickyn/pickyn.h"
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 #include "platform/testing/test_machine.h"
@@ -20,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace keys = platform::keys;
 
-// An 80-cell row with glyphs placed from a column counted from 1.
-std::string row(int col = 1, std::string_view glyphs = "") {
-  std::string cells(80, ' ');
-  std::string bytes = platform::cp437::from_utf8(glyphs);
-  cells.replace(static_cast<std::size_t>(col - 1), bytes.size(), bytes);
-  return platform::cp437::to_utf8(cells);
-}
+using platform::testing::screen_row;
 
 const char* kYesGroup[] = {"╔═════╗   ┌─────┐", "║ Yes ║   │ No! │", "╚═════╝   └─────┘"};
 const char* kNoGroup[] = {"┌─────┐   ╔═════╗", "│ Yes │   ║ No! ║", "└─────┘   ╚═════╝"};
@@ -57,7 +52,7 @@ class PickynTest : public ::testing::Test {
   // The group as it shows from a row and column counted from 1.
   void expect_group(int top, int col, const char* const (&lines)[3]) {
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(tm.screen.row_text(top - 1 + i), row(col, lines[i])) << "group row " << i;
+      EXPECT_EQ(tm.screen.row_text(top - 1 + i), screen_row(col, lines[i])) << "group row " << i;
     }
   }
 
@@ -75,7 +70,7 @@ TEST_F(PickynTest, GroupPlacementAndPreselection) {
     bool yes;
   };
   const Case cases[] = {
-      {" 5 0", 5, 30, true},   {" 0 0", 10, 30, true},  {" 17 30 no", 17, 30, false},
+      {" 5 0", 5, 30, true},    {" 0 0", 10, 30, true},  {" 17 30 no", 17, 30, false},
       {" 3 1 YES", 3, 1, true}, {" 3 1 N", 3, 1, false}, {" 3 1 Yes", 3, 1, true},
   };
   for (const Edition* edition : {&kMarkerEdition, &kLevelEdition}) {
@@ -86,7 +81,7 @@ TEST_F(PickynTest, GroupPlacementAndPreselection) {
       pickyn(*edition, c.tail);
       expect_group(c.row, c.col, c.yes ? kYesGroup : kNoGroup);
       // The group is all that is drawn.
-      EXPECT_EQ(tm.screen.row_text(c.row + 2), row());
+      EXPECT_EQ(tm.screen.row_text(c.row + 2), screen_row());
     }
   }
 }
@@ -116,7 +111,8 @@ TEST_F(PickynTest, KeysMoveTheSelectionAndAnswer) {
       {"shift-tab toggles", {keys::kShiftTab, keys::kEnter}, 1},
       {"tab twice returns", {keys::kTab, keys::kTab, keys::kEnter}, 2},
       {"other keys are ignored",
-       {keys::kUp, keys::kDown, 'x', keys::kF1, keys::kHome, ' ', keys::kEnter}, 2},
+       {keys::kUp, keys::kDown, 'x', keys::kF1, keys::kHome, ' ', keys::kEnter},
+       2},
       {"y answers at once", {keys::kRight, 'y'}, 2},
       {"Y answers at once", {'Y'}, 2},
       {"n answers at once", {'n'}, 1},
@@ -142,7 +138,8 @@ TEST_F(PickynTest, KeysMoveTheSelectionAndAnswer) {
         }
       } else {
         EXPECT_EQ(end.exit_code, c.answer);
-        EXPECT_TRUE(exists("YES.YES") && exists("NO.NO")) << "the exit-code edition touches no file";
+        EXPECT_TRUE(exists("YES.YES") && exists("NO.NO"))
+            << "the exit-code edition touches no file";
       }
       if (c.answer != 0) expect_group(4, 10, c.answer == 2 ? kYesGroup : kNoGroup);
       fs::remove(dir_ / "YES.YES");
@@ -183,22 +180,23 @@ TEST_F(PickynTest, FailedChecksShowTheUsageAfterTheWait) {
       fresh.clock.set_time(9, 0, 0);
       static const Edition* chosen;
       chosen = edition;
-      common::ProgramEnd end = common::execute(
-          fresh.machine, tail, [](common::Run& run) { pickyn::run(run, *chosen); });
+      common::ProgramEnd end =
+          common::execute(fresh.machine, tail, [](common::Run& run) { pickyn::run(run, *chosen); });
       EXPECT_EQ(end.exit_code, 0);
       EXPECT_EQ(fresh.clock.now_ms() - 9 * 3'600'000, 2'000) << "the wait runs out";
       EXPECT_EQ(fresh.screen.bell_count(), 1);
       // The credit line's line end on the last row scrolled the first error line away.
       auto rows = fresh.rows();
-      EXPECT_EQ(rows[0], row(1, " Or, there is an error in typing yes/no parameter."));
-      EXPECT_EQ(rows[2], row());
-      EXPECT_EQ(rows[3], row(1, "      SYNTAX---:  PICKYN [ROW(1-21)] [COLUMN(1-65)] [yes]/[no]"));
-      EXPECT_EQ(rows[15], row(1, "      EXAMPLE--:  PICKYNE 17 30 no"));
-      EXPECT_EQ(rows[20], row(1, edition->notice_first));
-      EXPECT_EQ(rows[21], row(1, edition->notice_second));
-      EXPECT_EQ(rows[22], row());
+      EXPECT_EQ(rows[0], screen_row(1, " Or, there is an error in typing yes/no parameter."));
+      EXPECT_EQ(rows[2], screen_row());
+      EXPECT_EQ(rows[3],
+                screen_row(1, "      SYNTAX---:  PICKYN [ROW(1-21)] [COLUMN(1-65)] [yes]/[no]"));
+      EXPECT_EQ(rows[15], screen_row(1, "      EXAMPLE--:  PICKYNE 17 30 no"));
+      EXPECT_EQ(rows[20], screen_row(1, edition->notice_first));
+      EXPECT_EQ(rows[21], screen_row(1, edition->notice_second));
+      EXPECT_EQ(rows[22], screen_row());
       EXPECT_EQ(rows[23].substr(0, 13), "      PICKYN ");
-      EXPECT_EQ(rows[24], row());
+      EXPECT_EQ(rows[24], screen_row());
       EXPECT_EQ(fresh.console.bytes().empty(), edition->marker_files);
       // Both marker files were deleted before the third parameter was looked at.
       bool third_parameter_failed = std::string_view(tail).size() > 6;
@@ -224,12 +222,14 @@ TEST_F(PickynTest, UsageOfTheLevelEditionFollowsRedirection) {
   tm.console.set_redirected(true);
   pickyn(kLevelEdition, "");
   const std::string& bytes = tm.console.bytes();
-  EXPECT_TRUE(bytes.starts_with(" Unable to verify validity of first 2 primary parameters.\n\r"
-                                " Or, there is an error in typing yes/no parameter.\n\r"
-                                "\a\r\n\r\n      SYNTAX---:"));
-  EXPECT_TRUE(bytes.ends_with("it].\n\r\r\n      PICKYN for dosdeck: a yes/no question for batch "
-                              "files, answered by key.\n\r"));
-  EXPECT_EQ(tm.rows(), std::vector<std::string>(25, row()));
+  EXPECT_TRUE(
+      bytes.starts_with(" Unable to verify validity of first 2 primary parameters.\n\r"
+                        " Or, there is an error in typing yes/no parameter.\n\r"
+                        "\a\r\n\r\n      SYNTAX---:"));
+  EXPECT_TRUE(
+      bytes.ends_with("it].\n\r\r\n      PICKYN for dosdeck: a yes/no question for batch "
+                      "files, answered by key.\n\r"));
+  EXPECT_EQ(tm.rows(), std::vector<std::string>(25, screen_row()));
 }
 
 TEST_F(PickynTest, CtrlCDuringTheKeyWaitLeavesNeitherFile) {

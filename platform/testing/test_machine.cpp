@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/cp437.h"
+
 namespace platform::testing {
 
 namespace {
@@ -97,6 +99,19 @@ void RecordingConsole::flush() {
 
 void RecordingConsole::standard_output_changed() {
   to_descriptor_ = !(standard_output_identity() == original_output_);
+}
+
+std::string screen_row(const RowPieces& pieces) {
+  std::string cells(kColumns, ' ');
+  for (const auto& [col, glyphs] : pieces) {
+    const std::string bytes = cp437::from_utf8(glyphs);
+    cells.replace(static_cast<std::size_t>(col - 1), bytes.size(), bytes);
+  }
+  return cp437::to_utf8(cells.substr(0, kColumns));
+}
+
+std::string screen_row(int col, std::string_view glyphs) {
+  return screen_row(RowPieces{{col, std::string(glyphs)}});
 }
 
 std::vector<std::string> TestMachine::rows() const {

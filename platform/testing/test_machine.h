@@ -9,6 +9,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -99,6 +101,13 @@ class RecordingConsole final : public ConsoleDevice {
   int writes_ = 0;
   int flushes_ = 0;
 };
+
+// A screen row as ScreenModel::row_text reads it: 80 blank cells with glyphs (UTF-8) placed from
+// columns counted from 1.
+using RowPieces = std::vector<std::pair<int, std::string>>;
+std::string screen_row(const RowPieces& pieces = {});
+std::string screen_row(int col, std::string_view glyphs);
+inline std::string screen_row(std::string_view glyphs) { return screen_row(1, glyphs); }
 
 struct TestMachine {
   ScreenModel screen;

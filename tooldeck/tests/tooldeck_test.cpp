@@ -32,13 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Started& s) {
   return out << s.program << " [" << s.tail << "]";
 }
 
-// An 80-cell row with glyphs placed from a column counted from 1.
-std::string row(int col = 1, std::string_view glyphs = "") {
-  std::string cells(80, ' ');
-  std::string bytes = platform::cp437::from_utf8(glyphs);
-  cells.replace(static_cast<std::size_t>(col - 1), bytes.size(), bytes);
-  return platform::cp437::to_utf8(cells);
-}
+using platform::testing::screen_row;
 
 constexpr std::int64_t kMinute = 60'000;
 
@@ -49,8 +43,8 @@ class TooldeckTest : public ::testing::Test {
   // The program files the menu finds on PATH, an interpreter for COMSPEC, and a folder to work in.
   static bool lay_out(const TempFolder& folder) {
     for (const char* name : {"bin", "shell", "work", "c"}) folder.make_folder(name);
-    for (const char* name : {"DECKMASK.COM", "ADDRBOOK.COM", "USERS.COM", "WHOAMI.COM",
-                             "WHATZ.COM", "COMMAND.COM", "FORMAT.COM", "PCFORMAT.COM"}) {
+    for (const char* name : {"DECKMASK.COM", "ADDRBOOK.COM", "USERS.COM", "WHOAMI.COM", "WHATZ.COM",
+                             "COMMAND.COM", "FORMAT.COM", "PCFORMAT.COM"}) {
       folder.write(std::string("bin/") + name, "\xCD\x20");
     }
     folder.write("shell/INTERP.COM", "\xCD\x20");
@@ -89,8 +83,8 @@ std::string plain_bar(int current) {
   std::string cells(80, ' ');
   for (int i = 1; i <= kEntryCount; ++i) {
     const Entry& e = kEntries[static_cast<std::size_t>(i - 1)];
-    std::string field = i == current ? "\xDE" + std::string(e.label) + "\xDD"
-                                     : " " + std::string(e.label) + " ";
+    std::string field =
+        i == current ? "\xDE" + std::string(e.label) + "\xDD" : " " + std::string(e.label) + " ";
     cells.replace(static_cast<std::size_t>(e.column - 1), field.size(), field);
   }
   return platform::cp437::to_utf8(cells);
@@ -124,7 +118,7 @@ TEST_F(TooldeckTest, KeysMoveTheHighlight) {
     const Entry& e = kEntries[static_cast<std::size_t>(c.current - 1)];
     std::string description(e.description);
     description.resize(75, ' ');
-    EXPECT_EQ(tm.screen.row_text(5), row(3, platform::cp437::to_utf8(description + "\xFA")));
+    EXPECT_EQ(tm.screen.row_text(5), screen_row(3, platform::cp437::to_utf8(description + "\xFA")));
     EXPECT_EQ(starts(), std::vector<Started>{kMask}) << "moving the highlight starts nothing";
   }
 }
@@ -208,9 +202,9 @@ TEST_F(TooldeckTest, UsersRunsEchoThroughTheInterpreter) {
   menu(kPlainEdition);
   std::vector<std::string> programs;
   for (const Started& s : starts()) programs.push_back(s.program);
-  EXPECT_EQ(programs, (std::vector<std::string>{"deckmask.com", "interp.com", "interp.com",
-                                                "interp.com", "users.com", "interp.com",
-                                                "interp.com", "deckmask.com"}));
+  EXPECT_EQ(programs,
+            (std::vector<std::string>{"deckmask.com", "interp.com", "interp.com", "interp.com",
+                                      "users.com", "interp.com", "interp.com", "deckmask.com"}));
   EXPECT_EQ(starts()[1].tail.substr(0, 8), "/C echo/");
   EXPECT_EQ(tm.screen.row_text(3), plain_bar(2));
 }
@@ -230,9 +224,13 @@ TEST_F(TooldeckTest, AKeyDuringThePauseActsAfterTheRepaint) {
   };
   const Case cases[] = {
       {"esc ends", keys::kEsc, {"deckmask.com"}, common::EndKind::kNormal},
-      {"enter repeats", keys::kEnter, {"deckmask.com", "whoami.com", "whatz.com", "deckmask.com"},
+      {"enter repeats",
+       keys::kEnter,
+       {"deckmask.com", "whoami.com", "whatz.com", "deckmask.com"},
        common::EndKind::kBreak},
-      {"a letter branches", 'a', {"deckmask.com", "addrbook.com", "deckmask.com"},
+      {"a letter branches",
+       'a',
+       {"deckmask.com", "addrbook.com", "deckmask.com"},
        common::EndKind::kBreak},
       {"space only repaints", ' ', {"deckmask.com"}, common::EndKind::kBreak},
   };
@@ -246,8 +244,7 @@ TEST_F(TooldeckTest, AKeyDuringThePauseActsAfterTheRepaint) {
     std::vector<std::string> programs;
     for (const Started& s : starts()) programs.push_back(s.program);
     std::vector<std::string> expected{"deckmask.com", "whoami.com", "whatz.com"};
-    expected.insert(expected.end(), c.programs_after_pause.begin(),
-                    c.programs_after_pause.end());
+    expected.insert(expected.end(), c.programs_after_pause.begin(), c.programs_after_pause.end());
     EXPECT_EQ(programs, expected);
     if (c.key == keys::kEsc) {
       EXPECT_EQ(tm.clock.now_ms(), 10 * 60 * kMinute + 5'000) << "the key cut the pause short";
@@ -317,15 +314,21 @@ TEST_F(TooldeckTest, ViewAsciiFillsSixteenRowsWithoutScrolling) {
   auto rows = tm.rows();
   // Cells start every ten columns: "128 = Ç" at column 1, "129 = ü" at column 11, ...
   for (int n = 128; n <= 255; ++n) {
-    const std::string cells = platform::cp437::from_utf8(rows[static_cast<std::size_t>((n - 128) / 8)]);
+    const std::string cells =
+        platform::cp437::from_utf8(rows[static_cast<std::size_t>((n - 128) / 8)]);
     std::string expected = std::to_string(n) + " = " + static_cast<char>(n);
     EXPECT_EQ(cells.substr(static_cast<std::size_t>((n - 128) % 8 * 10), 7), expected) << n;
   }
-  EXPECT_EQ(rows[16], row(1, "  Note:  These characters can be inputted via most applications by holding"));
-  EXPECT_EQ(rows[20], row(1, "       Examples:   Alt + 219 = █,  Alt + 205 = ═,  Alt + 171 = ½"));
-  EXPECT_EQ(rows[22], row(1, "              Wait 60 seconds or press spacebar to return to menu."));
-  EXPECT_EQ(rows[23], row(1, "                Pressing any letter branches to that menu choice."));
-  EXPECT_EQ(rows[24], row());
+  EXPECT_EQ(
+      rows[16],
+      screen_row(1, "  Note:  These characters can be inputted via most applications by holding"));
+  EXPECT_EQ(rows[20],
+            screen_row(1, "       Examples:   Alt + 219 = █,  Alt + 205 = ═,  Alt + 171 = ½"));
+  EXPECT_EQ(rows[22],
+            screen_row(1, "              Wait 60 seconds or press spacebar to return to menu."));
+  EXPECT_EQ(rows[23],
+            screen_row(1, "                Pressing any letter branches to that menu choice."));
+  EXPECT_EQ(rows[24], screen_row());
 }
 
 TEST_F(TooldeckTest, ExitNotices) {
@@ -344,9 +347,9 @@ TEST_F(TooldeckTest, ExitNotices) {
   common::ProgramEnd end = menu(kPlainEdition);
   EXPECT_EQ(end.exit_code, 0);
   EXPECT_EQ(end.kind, common::EndKind::kNormal);
-  EXPECT_EQ(tm.screen.row_text(0), row(1, notice_top));
-  EXPECT_EQ(tm.screen.row_text(1), row(1, notice_middle));
-  EXPECT_EQ(tm.screen.row_text(3), row());
+  EXPECT_EQ(tm.screen.row_text(0), screen_row(1, notice_top));
+  EXPECT_EQ(tm.screen.row_text(1), screen_row(1, notice_middle));
+  EXPECT_EQ(tm.screen.row_text(3), screen_row());
   EXPECT_EQ(tm.screen.bell_count(), 1);
 
   // ANSI: the screen from before comes back, the notice from the old cursor on.
@@ -361,11 +364,11 @@ TEST_F(TooldeckTest, ExitNotices) {
   static const Edition* ansi = &kAnsiEdition;
   end = common::execute(fresh.machine, "", [](common::Run& r) { tooldeck::run(r, *ansi); });
   EXPECT_EQ(end.exit_code, 0);
-  EXPECT_EQ(fresh.screen.row_text(0), row(1, "C:\\> dir"));
-  EXPECT_EQ(fresh.screen.row_text(1), row(1, "C:\\> tooldeck"));
-  EXPECT_EQ(fresh.screen.row_text(2), row(1, notice_top));
-  EXPECT_EQ(fresh.screen.row_text(3), row(1, notice_middle));
-  EXPECT_EQ(fresh.screen.row_text(6), row());
+  EXPECT_EQ(fresh.screen.row_text(0), screen_row(1, "C:\\> dir"));
+  EXPECT_EQ(fresh.screen.row_text(1), screen_row(1, "C:\\> tooldeck"));
+  EXPECT_EQ(fresh.screen.row_text(2), screen_row(1, notice_top));
+  EXPECT_EQ(fresh.screen.row_text(3), screen_row(1, notice_middle));
+  EXPECT_EQ(fresh.screen.row_text(6), screen_row());
 }
 
 }  // namespace
