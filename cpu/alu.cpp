@@ -92,16 +92,15 @@ void unary(Cpu& cpu, const Instruction& in) {
   Registers& r = cpu.regs();
   const Operand op = rm_operand(cpu, in);
   const T value = read<T>(cpu, op);
+  const bool test = in.opcode <= 0xF7;
   switch (in.reg) {
     case 0:
-      if (in.opcode >= 0xFE) {
-        write<T>(cpu, op, step_by_one<T>(r, value, false));
-      } else {
+    case 1:  // F6h/F7h reg 1 repeats TEST
+      if (test) {
         logic_flags<T>(r, static_cast<T>(value & in.immediate));
+      } else {
+        write<T>(cpu, op, step_by_one<T>(r, value, in.reg == 1));
       }
-      return;
-    case 1:
-      write<T>(cpu, op, step_by_one<T>(r, value, true));
       return;
     case 2:
       write<T>(cpu, op, static_cast<T>(~value));

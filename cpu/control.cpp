@@ -106,7 +106,7 @@ void indirect(Cpu& cpu, const Instruction& in) {
 void execute_control(Cpu& cpu, const Instruction& in) {
   Registers& r = cpu.regs();
   const std::uint8_t op = in.opcode;
-  if (op >= 0x70 && op <= 0x7F) {
+  if (op >= 0x60 && op <= 0x7F) {  // 60h-6Fh repeat 70h-7Fh
     if (condition_holds(r, op)) jump_short(r, in);
     return;
   }
@@ -134,14 +134,18 @@ void execute_control(Cpu& cpu, const Instruction& in) {
     case 0x9A:
       call_far(cpu, in.far_segment, in.immediate);
       return;
+    case 0xC0:
+    case 0xC1:
     case 0xC2:
     case 0xC3:
       r.ip = cpu.pop();
-      if (op == 0xC2) r[Reg::sp] = static_cast<std::uint16_t>(r[Reg::sp] + in.immediate);
+      if ((op & 1) == 0) r[Reg::sp] = static_cast<std::uint16_t>(r[Reg::sp] + in.immediate);
       return;
+    case 0xC8:
     case 0xCA:
       return_far(cpu, in.immediate);
       return;
+    case 0xC9:
     case 0xCB:
       return_far(cpu, 0);
       return;

@@ -18,7 +18,13 @@ RunResult Cpu::run(std::uint64_t budget) {
   while (steps_ < budget_) {
     const bool trap = regs_.flag(flag::trap) && !trap_inhibited_;
     trap_inhibited_ = false;
-    const Instruction in = decode(memory_, regs_[Seg::cs], regs_.ip);
+    // A repetition cut by the budget goes on with the instruction it was running, as the
+    // processor would, even if it has overwritten its own bytes since; unless the owner
+    // changed the registers in between, which the processor sees as a fresh start.
+    const Instruction in = cut_pending_ && regs_ == cut_registers_
+                               ? cut_instruction_
+                               : decode(memory_, regs_[Seg::cs], regs_.ip);
+    cut_pending_ = false;
     regs_.ip = static_cast<std::uint16_t>(in.start + in.length);
     ++steps_;
     execute(in);
@@ -27,6 +33,9 @@ RunResult Cpu::run(std::uint64_t budget) {
     // when it completes.
     if (repeat_cut_) {
       repeat_cut_ = false;
+      cut_pending_ = true;
+      cut_instruction_ = in;
+      cut_registers_ = regs_;
       break;
     }
     // A software interrupt is not stepped into: its handler starts with TF clear.

@@ -92,6 +92,9 @@ class Cpu {
   bool stopping_ = false;
   bool trap_inhibited_ = false;
   bool repeat_cut_ = false;
+  bool cut_pending_ = false;
+  Instruction cut_instruction_;
+  Registers cut_registers_;
   StopReason stop_reason_ = StopReason::budget_spent;
   std::uint8_t stop_vector_ = 0;
 };

@@ -36,7 +36,8 @@ constexpr std::array<OpcodeInfo, 256> make_table() {
   for (int op : {0x27, 0x2F, 0x37, 0x3F}) set(op, op, Family::decimal, false, Immediate::none);
   set(0x40, 0x4F, Family::arithmetic, false, Immediate::none);
   set(0x50, 0x5F, Family::transfer, false, Immediate::none);
-  set(0x70, 0x7F, Family::control, false, Immediate::byte);
+  // 60h-6Fh repeat the conditional jumps of 70h-7Fh on the 8086.
+  set(0x60, 0x7F, Family::control, false, Immediate::byte);
   set(0x80, 0x80, Family::arithmetic, true, Immediate::byte);
   set(0x81, 0x81, Family::arithmetic, true, Immediate::word);
   set(0x82, 0x83, Family::arithmetic, true, Immediate::byte);
@@ -54,17 +55,23 @@ constexpr std::array<OpcodeInfo, 256> make_table() {
   set(0xAA, 0xAF, Family::string, false, Immediate::none);
   set(0xB0, 0xB7, Family::transfer, false, Immediate::byte);
   set(0xB8, 0xBF, Family::transfer, false, Immediate::word);
+  // C0h, C1h, C8h and C9h repeat the returns C2h, C3h, CAh and CBh on the 8086.
+  set(0xC0, 0xC0, Family::control, false, Immediate::word);
+  set(0xC1, 0xC1, Family::control, false, Immediate::none);
   set(0xC2, 0xC2, Family::control, false, Immediate::word);
   set(0xC3, 0xC3, Family::control, false, Immediate::none);
   set(0xC4, 0xC5, Family::transfer, true, Immediate::none);
   set(0xC6, 0xC6, Family::transfer, true, Immediate::byte);
   set(0xC7, 0xC7, Family::transfer, true, Immediate::word);
+  set(0xC8, 0xC8, Family::control, false, Immediate::word);
+  set(0xC9, 0xC9, Family::control, false, Immediate::none);
   set(0xCA, 0xCA, Family::control, false, Immediate::word);
   set(0xCB, 0xCC, Family::control, false, Immediate::none);
   set(0xCD, 0xCD, Family::control, false, Immediate::byte);
   set(0xCE, 0xCF, Family::control, false, Immediate::none);
   set(0xD0, 0xD3, Family::shift, true, Immediate::none);
   set(0xD4, 0xD5, Family::decimal, false, Immediate::byte);
+  set(0xD6, 0xD6, Family::transfer, false, Immediate::none);  // SALC: AL from CF
   set(0xD7, 0xD7, Family::transfer, false, Immediate::none);
   set(0xD8, 0xDF, Family::processor, true, Immediate::none);
   set(0xE0, 0xE3, Family::control, false, Immediate::byte);
@@ -81,8 +88,7 @@ constexpr std::array<OpcodeInfo, 256> make_table() {
   for (int op : {0x26, 0x2E, 0x36, 0x3E, 0xF0, 0xF2, 0xF3}) {
     t[static_cast<std::size_t>(op)].prefix = true;
   }
-  for (int op : {0x8C, 0x8D, 0x8E, 0x8F, 0xC4, 0xC5, 0xC6, 0xC7, 0xD0, 0xD1, 0xD2, 0xD3, 0xF6, 0xF7,
-                 0xFE, 0xFF}) {
+  for (int op : {0x8E, 0x8D, 0xC4, 0xC5, 0xF6, 0xF7, 0xFE, 0xFF}) {
     t[static_cast<std::size_t>(op)].group = true;
   }
   return t;
@@ -91,30 +97,20 @@ constexpr std::array<OpcodeInfo, 256> make_table() {
 constexpr std::array<OpcodeInfo, 256> kOpcodes = make_table();
 
 // Group opcodes take their operation from the reg field: some reg values are not 8086
-// instructions, and some move the instruction to another family.
+// instructions, and some move the instruction to another family. Where the 8086 ignores
+// bits of the reg field (segment registers take its low two bits; POP, MOV immediate take
+// none) every value is the instruction it repeats.
 Family refine_family(const Instruction& in, Family family) {
   const bool memory_operand = in.mod != 3;
   switch (in.opcode) {
-    case 0x8C:
-      return in.reg <= 3 ? family : Family::invalid;
     case 0x8E:  // loading CS with MOV is not an 8086 instruction
-      return in.reg <= 3 && in.reg != 1 ? family : Family::invalid;
+      return (in.reg & 3) != 1 ? family : Family::invalid;
     case 0x8D:
     case 0xC4:
     case 0xC5:
       return memory_operand ? family : Family::invalid;
-    case 0x8F:
-    case 0xC6:
-    case 0xC7:
-      return in.reg == 0 ? family : Family::invalid;
-    case 0xD0:
-    case 0xD1:
-    case 0xD2:
-    case 0xD3:
-      return in.reg == 6 ? Family::invalid : family;
     case 0xF6:
-    case 0xF7:
-      if (in.reg == 1) return Family::invalid;
+    case 0xF7:  // reg 1 repeats TEST
       return in.reg >= 4 ? Family::multiply : family;
     case 0xFE:
       return in.reg <= 1 ? family : Family::invalid;
@@ -129,10 +125,8 @@ Family refine_family(const Instruction& in, Family family) {
         case 3:
         case 5:
           return memory_operand ? Family::control : Family::invalid;
-        case 6:
+        default:  // 6 is PUSH, and 7 repeats it
           return Family::transfer;
-        default:
-          return Family::invalid;
       }
     default:
       return family;
@@ -231,10 +225,10 @@ Instruction decode(const Memory& memory, std::uint16_t cs, std::uint16_t ip) {
       in.far_segment = next_word();
       break;
     case Immediate::byte_if_test:
-      if (in.reg == 0) in.immediate = next();
+      if (in.reg <= 1) in.immediate = next();
       break;
     case Immediate::word_if_test:
-      if (in.reg == 0) in.immediate = next_word();
+      if (in.reg <= 1) in.immediate = next_word();
       break;
   }
   finish(family);

@@ -11,8 +11,9 @@
 
 namespace cpu {
 
-// Which executor runs an instruction. Opcodes outside the documented 8086 set, and documented
-// opcodes with a ModR/M form the 8086 does not define, are `invalid`.
+// Which executor runs an instruction. Encodings that repeat a documented instruction on the
+// 8086 run as that instruction; the few left (POP CS, MOV CS, F1h, LEA/LES/LDS and far
+// jumps and calls through a register, FEh reg 2-7) are `invalid`.
 enum class Family : std::uint8_t {
   invalid,
   transfer,    // MOV, PUSH/POP, XCHG, XLAT, LEA, LDS/LES, LAHF/SAHF, PUSHF/POPF, IN/OUT

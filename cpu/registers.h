@@ -65,6 +65,8 @@ struct Registers {
   void set_flags_word(std::uint16_t value) {
     flags = static_cast<std::uint16_t>((value & flag::stored) | flag::fixed_ones);
   }
+
+  bool operator==(const Registers&) const = default;
 };
 
 }  // namespace cpu

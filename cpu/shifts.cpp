@@ -1,8 +1,9 @@
-// Shifts and rotates (group D0h-D3h): ROL ROR RCL RCR SHL SHR SAR, by one or by CL. The 8086
-// does not mask CL, so a count of 200 really shifts 200 times; each operation is reduced to the
-// count at which further steps change nothing, which keeps the work per instruction bounded.
-// OF follows the one-step rule of the last step for every count; a count of zero changes no
-// flags. AF is undefined after a shift and keeps its value.
+// Shifts and rotates (group D0h-D3h): ROL ROR RCL RCR SHL SHR SAR, by one or by CL, and the
+// 8086's undocumented reg 6, which sets the operand to all ones (not at all for a CL of 0). The
+// 8086 does not mask CL, so a count of 200 really shifts 200 times; each operation is reduced to
+// the count at which further steps change nothing, which keeps the work per instruction bounded. OF
+// follows the one-step rule of the last step for every count; a count of zero changes no flags. AF
+// is undefined after a shift and keeps its value.
 #include <algorithm>
 #include <cstdint>
 
@@ -77,6 +78,10 @@ T rotate_or_shift(Registers& r, unsigned operation, T value, unsigned count) {
         value = static_cast<T>(value >> 1);
       }
       break;
+    }
+    case 6: {  // SETMO (undocumented): all ones, flags as an OR that gives them
+      set_flags(r, flag::arithmetic, result_flags(static_cast<T>(~T{0})));
+      return static_cast<T>(~T{0});
     }
     default: {  // SAR: after kBits steps every bit is a copy of the sign
       for (unsigned i = std::min(count, kBits); i > 0; --i) {

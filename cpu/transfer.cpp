@@ -53,11 +53,11 @@ void execute_transfer(Cpu& cpu, const Instruction& in) {
     case 0x8B:
       r.word[in.reg] = read<std::uint16_t>(cpu, rm_operand(cpu, in));
       return;
-    case 0x8C:
+    case 0x8C:  // the 8086 reads only the low two bits of the segment register number
       write<std::uint16_t>(cpu, rm_operand(cpu, in), r.segment[in.reg & 3]);
       return;
     case 0x8E:
-      load_segment(cpu, in.reg, read<std::uint16_t>(cpu, rm_operand(cpu, in)));
+      load_segment(cpu, in.reg & 3u, read<std::uint16_t>(cpu, rm_operand(cpu, in)));
       return;
     case 0x8D:
       r.word[in.reg] = effective_address(r, in).offset;
@@ -151,8 +151,14 @@ void execute_transfer(Cpu& cpu, const Instruction& in) {
     case 0xEF:
       write_port_word(cpu, r[Reg::dx], r[Reg::ax]);
       return;
-    case 0xFF:  // group 5, PUSH r/m16
-      cpu.push(read<std::uint16_t>(cpu, rm_operand(cpu, in)));
+    case 0xFF: {  // group 5, PUSH r/m16; PUSH SP this way also stores the decremented SP
+      const Operand source = rm_operand(cpu, in);
+      r[Reg::sp] = static_cast<std::uint16_t>(r[Reg::sp] - 2);
+      m.write16(r[Seg::ss], r[Reg::sp], read<std::uint16_t>(cpu, source));
+      return;
+    }
+    case 0xD6:  // SALC: AL is all ones when CF is set, else zero
+      r.set(Reg8::al, r.flag(flag::carry) ? 0xFF : 0x00);
       return;
     default:
       break;

@@ -275,29 +275,20 @@ TEST(Control, SingleStepTrapAfterEachInstruction) {
   EXPECT_EQ(handler.vectors, (std::vector<std::uint8_t>{1, 1, 1}));
 }
 
+// The encodings that repeat another instruction on the 8086 (60h-6Fh, C0h, C1h, C8h, C9h,
+// ignored reg bits, SALC, SETMO) run as it does; the recorded cases cover them. These remain:
+// what they do on an 8086 is no instruction a program means.
 TEST(Control, UndefinedOpcodesStopOnTheirFirstByte) {
   const Bytes cases[] = {
-      {0x0F},  // POP CS is not an 8086 instruction
-      {0x60},  // 60h-6Fh: later processors only
-      {0x6F},
-      {0xC0, 0xE0, 0x01},
-      {0xC1, 0xE0, 0x01},
-      {0xC8, 0x00, 0x00, 0x00},
-      {0xC9},
-      {0xD6},  // no documented meaning
-      {0xF1},
-      {0x8C, 0xE0},        // MOV AX, segment register 4
+      {0x0F},              // POP CS
+      {0xF1},              // a second LOCK
       {0x8E, 0xC8},        // MOV CS,AX
+      {0x8E, 0xE8},        // MOV CS,AX through the repeated segment numbers
       {0x8D, 0xC0},        // LEA with a register operand
       {0xC4, 0xC0},        // LES with a register operand
-      {0x8F, 0xC8},        // POP group, reg 1
-      {0xC6, 0xC8, 0x00},  // MOV immediate group, reg 1
-      {0xD0, 0xF0},        // shift group, reg 6
-      {0xF6, 0xC8, 0x00},  // F6h group, reg 1
       {0xFE, 0xD0},        // FEh group, reg 2
       {0xFF, 0xD8},        // CALL far through a register
       {0xFF, 0xE8},        // JMP far through a register
-      {0xFF, 0xF8},        // FFh group, reg 7
       {0x26, 0xF3, 0x0F},  // prefixes are part of the instruction
   };
   for (const Bytes& code : cases) {

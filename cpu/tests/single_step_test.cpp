@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <set>
 #include <sstream>
 #include <string>
 
@@ -21,14 +20,6 @@ namespace cpu {
 namespace {
 
 using nlohmann::json;
-
-// Opcodes with at least one case the interpreter gets wrong. It only shrinks: a listed opcode
-// whose cases all pass fails the test until it is taken off.
-const std::set<std::string> kKnownFailures = {
-    "60",   "61",   "62",   "63",   "64",   "65",   "66",   "67",   "68",   "69",
-    "6A",   "6B",   "6C",   "6D",   "6E",   "6F",   "8C",   "8E",   "8F",   "C0",
-    "C1",   "C6",   "C7",   "C8",   "C9",   "D0.6", "D1.6", "D2.6", "D3.6", "D6",
-    "F6.1", "F6.6", "F6.7", "F7.1", "F7.6", "F7.7", "FF.6", "FF.7"};
 
 std::string read_gzip(const std::string& path) {
   std::unique_ptr<gzFile_s, decltype(&gzclose)> file(gzopen(path.c_str(), "rb"), &gzclose);
@@ -124,9 +115,18 @@ std::string run_case(Cpu& cpu, const json& test, std::uint16_t mask) {
   if ((r.flags & mask) != (want_flags & mask)) {
     out << std::hex << " flags=" << r.flags << " want " << want_flags << std::dec;
   }
+  // An instruction that raised an interrupt (a divide error) pushed FLAGS under CS and IP: the
+  // undefined flags in that copy are as undefined as in the register.
+  std::uint32_t pushed_flags = Memory::kSize;
+  if (r[Reg::sp] == static_cast<std::uint16_t>(initial["regs"]["sp"].get<std::uint16_t>() - 6)) {
+    pushed_flags = Memory::linear(r[Seg::ss], static_cast<std::uint16_t>(r[Reg::sp] + 4));
+  }
   for (const json& cell : final_state["ram"]) {
     const std::uint32_t address = cell[0];
-    if (m.read8(address) != cell[1].get<int>()) {
+    int byte_mask = 0xFF;
+    if (address == pushed_flags) byte_mask = mask & 0xFF;
+    if (address == ((pushed_flags + 1) & Memory::kMask)) byte_mask = mask >> 8;
+    if ((m.read8(address) & byte_mask) != (cell[1].get<int>() & byte_mask)) {
       out << " [" << address << "]=" << int{m.read8(address)} << " want " << cell[1];
     }
   }
@@ -155,14 +155,11 @@ TEST(SingleStep, InstructionsRecordedOnAn8086) {
         ++passed;
         continue;
       }
-      if (++failures == 1 && !kKnownFailures.contains(key)) {
+      if (++failures == 1) {
         ADD_FAILURE() << key << " " << test["name"].get<std::string>() << ":" << difference;
       }
     }
     if (failures != 0) failures_by_opcode[key] = failures;
-    if (failures == 0 && kKnownFailures.contains(key)) {
-      ADD_FAILURE() << key << " passes now: take it off the known failures";
-    }
   }
   std::ostringstream summary;
   for (const auto& [key, count] : failures_by_opcode) summary << " " << key << "(" << count << ")";

@@ -1,6 +1,7 @@
 // The string instructions alone and repeated: what they move, compare and scan, where SI, DI
 // and CX end, which way DF takes them, where REPE and REPNE stop, the segment prefix applying
-// to the source only, and a repetition cut by the budget carrying on unchanged in the next run.
+// to the source only, and a repetition cut by the budget carrying on unchanged in the next run,
+// even over its own bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -195,6 +196,26 @@ TEST(Strings, BudgetCutsARepetitionThatTheNextRunFinishes) {
   EXPECT_EQ(m.destination(), kText);
   EXPECT_EQ(r[Reg::cx], 0);
   EXPECT_EQ(r.ip, kOrigin + 3);
+}
+
+TEST(Strings, ACutRepetitionThatOverwroteItselfGoesOnAsInOneRun) {
+  // REP STOSB from AX=0 over its own bytes and the HLT after them, then on into the NOPs.
+  const Bytes code{0xF3, 0xAA, 0xF4, 0x90, 0x90, 0x90, 0x90, 0x90};
+  auto start = [&code](Machine& m) {
+    m.regs()[Reg::di] = kOrigin;
+    m.regs()[Reg::cx] = 4;
+  };
+  Machine whole(code);
+  start(whole);
+  const RunResult one = whole.run(8);
+  Machine cut(code);
+  start(cut);
+  EXPECT_EQ(cut.run(2).reason, StopReason::budget_spent);
+  const RunResult rest = cut.run(6);
+  EXPECT_EQ(one.reason, StopReason::budget_spent);
+  EXPECT_EQ(rest.reason, one.reason);
+  EXPECT_EQ(cut.regs(), whole.regs());
+  EXPECT_EQ(whole.regs().ip, kOrigin + 7) << "four repetitions, an ADD over the HLT, three NOPs";
 }
 
 }  // namespace

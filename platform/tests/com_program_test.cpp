@@ -519,7 +519,7 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
        kDefaultStepBudget,
        "TEST.COM stopped: BIOS video function 4Fh is not available\r\n"},
       {"an invalid instruction, after output",
-       {0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21, 0xFF, 0xFF},
+       {0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21, 0xFF, 0xD8},
        kDefaultStepBudget,
        "x\r\nTEST.COM stopped: invalid instruction FFh at 1000:0106\r\n"},
       {"a division by zero", {0x31, 0xDB, 0xF7, 0xF3}, kDefaultStepBudget, "Divide overflow\r\n"},
