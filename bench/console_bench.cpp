@@ -12,10 +12,10 @@
 
 #include "common/run.h"
 #include "common/screen.h"
-#include "platform/host_console.h"
-#include "platform/terminal.h"
-#include "platform/terminal_video.h"
-#include "platform/testing/test_machine.h"
+#include "host/host_console.h"
+#include "host/terminal.h"
+#include "host/terminal_video.h"
+#include "testkit/test_machine.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ std::string sixty_kilobytes_of_text() {
 // Prints the text once per iteration into `fd` and reports write() calls per print.
 void print_into(benchmark::State& state, int fd) {
   const std::string text = sixty_kilobytes_of_text();
-  platform::Terminal no_terminal(-1);
-  platform::TerminalVideo video(no_terminal);
-  platform::HostConsole console(no_terminal, video, fd);
-  platform::testing::FakeClock clock;
-  platform::testing::ScriptedKeyboard keyboard(clock);
-  platform::Machine machine{video, console, keyboard, clock, platform::no_programs()};
+  host::Terminal no_terminal(-1);
+  host::TerminalVideo video(no_terminal);
+  host::HostConsole console(no_terminal, video, fd);
+  testkit::FakeClock clock;
+  testkit::ScriptedKeyboard keyboard(clock);
+  dos::Machine machine{video, console, keyboard, clock, dos::no_programs()};
   common::Run run(machine);
   common::set_dos_output(run);
   for (auto _ : state) {

@@ -16,13 +16,13 @@
 #include "bench/options.h"
 #include "bench/workload.h"
 #include "common/files.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace {
 
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 long g_small_files = 5'000;
 long g_large_mb = 64;
@@ -32,8 +32,8 @@ struct Sources {
     small = bench::write_small_files(folder, g_small_files, "small");
     large_folder.write("large.bin", std::string(static_cast<std::size_t>(g_large_mb) << 20, 'L'));
   }
-  platform::testing::TempFolder folder;
-  platform::testing::TempFolder large_folder;
+  testkit::TempFolder folder;
+  testkit::TempFolder large_folder;
   bench::SmallFiles small;
 };
 
@@ -52,7 +52,7 @@ void BM_SmallFiles_copy_file(benchmark::State& state) {
   TempFolder target;
   ScopedVariable s("DOSDECK_DRIVE_S", src.folder.path());
   ScopedVariable t("DOSDECK_DRIVE_T", target.path());
-  platform::testing::TestMachine machine;
+  testkit::TestMachine machine;
   common::Run run(machine.machine);
   for (auto _ : state) {
     state.PauseTiming();
@@ -93,7 +93,7 @@ void BM_LargeFile_copy_file(benchmark::State& state) {
   TempFolder target;
   ScopedVariable l("DOSDECK_DRIVE_L", src.large_folder.path());
   ScopedVariable t("DOSDECK_DRIVE_T", target.path());
-  platform::testing::TestMachine machine;
+  testkit::TestMachine machine;
   common::Run run(machine.machine);
   for (auto _ : state) {
     state.PauseTiming();

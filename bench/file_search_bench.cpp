@@ -11,13 +11,13 @@
 
 #include "bench/options.h"
 #include "common/files.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace {
 
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 // One folder per size, made once and kept for the whole run.
 const TempFolder& folder_of(long entries) {
@@ -37,7 +37,7 @@ const TempFolder& folder_of(long entries) {
 void search(benchmark::State& state, const char* filespec, bool every_entry) {
   const long entries = state.range(0);
   ScopedVariable drive("DOSDECK_DRIVE_D", folder_of(entries).path());
-  platform::testing::TestMachine machine;
+  testkit::TestMachine machine;
   common::Run run(machine.machine);
   long found = 0;
   for (auto _ : state) {

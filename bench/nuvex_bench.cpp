@@ -16,19 +16,19 @@
 #include "bench/options.h"
 #include "bench/workload.h"
 #include "nuvex/nuvex.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace {
 
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 long g_files = 5'000;
 
 struct Sources {
   Sources() { files = bench::write_small_files(folder, g_files, "file"); }
-  platform::testing::TempFolder folder;
+  testkit::TempFolder folder;
   bench::SmallFiles files;
 };
 
@@ -61,7 +61,7 @@ class NuvexCopier final : public Copier {
 
  private:
   ScopedVariable source_drive_{"DOSDECK_DRIVE_S", sources().folder.path()};
-  platform::testing::TestMachine machine_;
+  testkit::TestMachine machine_;
 };
 
 // As a shell runs it: `cp -u --preserve=timestamps src/* target`.

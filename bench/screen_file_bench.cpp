@@ -14,12 +14,12 @@
 #include <fstream>
 #include <string>
 
-#include "platform/com_program.h"
-#include "platform/host_console.h"
-#include "platform/terminal.h"
-#include "platform/terminal_video.h"
-#include "platform/testing/test_machine.h"
-#include "platgen/screen_file.h"
+#include "com/com_program.h"
+#include "host/host_console.h"
+#include "host/terminal.h"
+#include "host/terminal_video.h"
+#include "testkit/test_machine.h"
+#include "common/screen_file.h"
 
 extern char** environ;
 
@@ -36,10 +36,10 @@ class Files {
     const std::string line =
         "\xBA DOCS     TXT      1234  3-07-94  1:45p \xB3 \xB1\xCC\xCD\xB5 \xBA\r\n";
     std::string text;
-    while (text.size() < platgen::kMaxScreenText) text += line;
-    text.resize(platgen::kMaxScreenText);
+    while (text.size() < common::kMaxScreenText) text += line;
+    text.resize(common::kMaxScreenText);
     std::ofstream(text_path(), std::ios::binary) << text;
-    std::ofstream(com_path(), std::ios::binary) << platgen::make_screen_file(text);
+    std::ofstream(com_path(), std::ios::binary) << common::make_screen_file(text);
   }
   ~Files() {
     std::error_code ignored;
@@ -64,22 +64,22 @@ void show_screen_file(benchmark::State& state, bool native_loop) {
     state.SkipWithError("no screen file");
     return;
   }
-  platform::ComOptions options;
+  com::ComOptions options;
   options.native_display_loop = native_loop;
   for (auto _ : state) {
     const int fd = open_output(files);
-    platform::Terminal no_terminal(-1);
-    platform::TerminalVideo video(no_terminal);
-    platform::HostConsole console(no_terminal, video, fd);
-    platform::testing::FakeClock clock;
-    platform::testing::ScriptedKeyboard keyboard(clock);
-    platform::Machine machine{video, console, keyboard, clock};
-    const platform::DosResult<platform::ExitWord> word =
-        platform::run_com_program(machine, files.com_path(), {}, options);
+    host::Terminal no_terminal(-1);
+    host::TerminalVideo video(no_terminal);
+    host::HostConsole console(no_terminal, video, fd);
+    testkit::FakeClock clock;
+    testkit::ScriptedKeyboard keyboard(clock);
+    dos::Machine machine{video, console, keyboard, clock};
+    const dos::DosResult<dos::ExitWord> word =
+        com::run_com_program(machine, files.com_path(), {}, options);
     ::close(fd);
     if (!word.ok() || *word != 0) state.SkipWithError("the screen file did not run");
   }
-  if (fs::file_size(files.output_path()) != platgen::kMaxScreenText + 1) {
+  if (fs::file_size(files.output_path()) != common::kMaxScreenText + 1) {
     state.SkipWithError("wrong output size");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 63'925));

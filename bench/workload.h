@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/temp_folder.h"
+#include "testkit/temp_folder.h"
 
 namespace bench {
 
@@ -20,7 +20,7 @@ struct SmallFiles {
 };
 
 // `count` files named prefix00000.txt on, of 1 to 8 KiB each, as a working folder's texts run.
-inline SmallFiles write_small_files(const platform::testing::TempFolder& folder, long count,
+inline SmallFiles write_small_files(const testkit::TempFolder& folder, long count,
                                     const char* prefix) {
   SmallFiles files;
   files.paths.reserve(static_cast<std::size_t>(count));

@@ -10,9 +10,9 @@
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/programs.h"
-#include "platform/cp437.h"
-#include "platform/dos_files.h"
-#include "platform/dos_folders.h"
+#include "screen/cp437.h"
+#include "dos/dos_files.h"
+#include "dos/dos_folders.h"
 
 namespace command {
 
@@ -47,7 +47,7 @@ std::string_view argument_text(std::string_view arguments) {
   return trimmed(arguments);
 }
 
-std::string current_folder_name() { return platform::dos_folder_name("."); }
+std::string current_folder_name() { return dos::dos_folder_name("."); }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ void Shell::print_line(std::string_view bytes) {
   print("\r\n");
 }
 
-platform::KeyCode Shell::read_key() {
+screen::KeyCode Shell::read_key() {
   common::read_key(run_);
   return run_.last_exit_code;
 }
@@ -106,7 +106,7 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
     const std::string here = current_folder_name();
     if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
       shell.print_line(here);
-    } else if (!platform::drive_folder(target[0])) {
+    } else if (!dos::drive_folder(target[0])) {
       shell.print_line("Invalid drive specified");
       return kFailed;
     } else {
@@ -114,7 +114,7 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
     }
     return kSucceeded;
   }
-  if (!platform::change_folder(shell.run().files.names, target)) {
+  if (!dos::change_folder(shell.run().files.names, target)) {
     shell.print_line("Invalid directory");
     return kFailed;
   }
@@ -127,7 +127,7 @@ std::uint8_t command_md(Shell& shell, std::string_view arguments) {
     shell.print_line("Required parameter missing");
     return kFailed;
   }
-  if (!platform::make_folder(shell.run().files.names, name)) {
+  if (!dos::make_folder(shell.run().files.names, name)) {
     shell.print_line("Unable to create directory");
     return kFailed;
   }
@@ -140,7 +140,7 @@ std::uint8_t command_rd(Shell& shell, std::string_view arguments) {
     shell.print_line("Required parameter missing");
     return kFailed;
   }
-  if (!platform::remove_folder(shell.run().files.names, name)) {
+  if (!dos::remove_folder(shell.run().files.names, name)) {
     shell.print_line("Invalid path, not directory,");
     shell.print_line("or directory not empty");
     return kFailed;
@@ -172,7 +172,7 @@ std::uint8_t command_del(Shell& shell, std::string_view arguments) {
   for (std::optional<common::Text> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
     ++found;
-    if (!platform::delete_file(run.files.names, *match)) {
+    if (!dos::delete_file(run.files.names, *match)) {
       shell.print_line("Access denied - " + std::string(name_part(*match)));
       refused = true;
     }
@@ -206,7 +206,7 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
     const std::string from(match.view());
     const std::string to =
         std::string(folder_part(from)) + map_wildcard_name(words[1], name_part(from));
-    if (!platform::rename_file(run.files.names, from, to)) failed = true;
+    if (!dos::rename_file(run.files.names, from, to)) failed = true;
   }
   if (failed) {
     shell.print_line("Duplicate file name or File not found");
@@ -218,8 +218,8 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
 std::uint8_t command_set(Shell& shell, std::string_view arguments) {
   const std::string_view text = argument_text(arguments);
   if (text.empty()) {
-    for (std::string_view entry : platform::environment_strings()) {
-      shell.print_line(platform::cp437::from_utf8(entry));
+    for (std::string_view entry : dos::environment_strings()) {
+      shell.print_line(screen::cp437::from_utf8(entry));
     }
     return kSucceeded;
   }
@@ -230,9 +230,9 @@ std::uint8_t command_set(Shell& shell, std::string_view arguments) {
   }
   const std::string name = upper_text(trimmed(text.substr(0, equals)));
   const std::string_view value = text.substr(equals + 1);
-  platform::set_environment_variable(
-      platform::cp437::to_utf8(name),
-      value.empty() ? std::nullopt : std::optional<std::string>(platform::cp437::to_utf8(value)));
+  dos::set_environment_variable(
+      screen::cp437::to_utf8(name),
+      value.empty() ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(value)));
   return kSucceeded;
 }
 
@@ -243,9 +243,9 @@ std::uint8_t command_path(Shell& shell, std::string_view arguments) {
     shell.print_line(path && !path->empty() ? "PATH=" + *path : std::string("No Path"));
     return kSucceeded;
   }
-  platform::set_environment_variable(
+  dos::set_environment_variable(
       "PATH",
-      text == ";" ? std::nullopt : std::optional<std::string>(platform::cp437::to_utf8(text)));
+      text == ";" ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(text)));
   return kSucceeded;
 }
 
@@ -256,18 +256,18 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
     return kFailed;
   }
   common::Run& run = shell.run();
-  platform::DosResult<platform::Handle> file =
+  dos::DosResult<dos::Handle> file =
       has_wildcard(words.front())
-          ? platform::DosResult<platform::Handle>(
-                platform::DosFailure{platform::DosError::kFileNotFound})
-          : platform::open_file(run.files.names, words.front(), platform::Access::kRead);
+          ? dos::DosResult<dos::Handle>(
+                dos::DosFailure{dos::DosError::kFileNotFound})
+          : dos::open_file(run.files.names, words.front(), dos::Access::kRead);
   if (!file) {
     shell.print_line("File not found");
     return kFailed;
   }
   std::array<std::uint8_t, 16384> buffer{};
   for (;;) {
-    platform::DosResult<std::size_t> got = platform::read_handle(*file, buffer);
+    dos::DosResult<std::size_t> got = dos::read_handle(*file, buffer);
     if (!got || *got == 0) break;
     const std::span<const std::uint8_t> bytes(buffer.data(), *got);
     // Text ends at its end mark: what follows a 1Ah is never shown.
@@ -275,7 +275,7 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
     run.machine.console.write(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
     if (end != bytes.end()) break;
   }
-  static_cast<void>(platform::close_handle(*file));
+  static_cast<void>(dos::close_handle(*file));
   return kSucceeded;
 }
 

@@ -17,8 +17,8 @@
 #include "command/arguments.h"
 #include "command/shell.h"
 #include "common/files.h"
-#include "platform/dos_files.h"
-#include "platform/keyboard.h"
+#include "dos/dos_files.h"
+#include "screen/keyboard.h"
 
 namespace command {
 
@@ -173,7 +173,7 @@ struct Identity {
 };
 
 std::optional<Identity> identity_of(Shell& shell, std::string_view dos_name) {
-  platform::DosResult<platform::HostName> host = shell.run().files.names.resolve(dos_name);
+  dos::DosResult<dos::HostName> host = shell.run().files.names.resolve(dos_name);
   if (!host || !host->exists) return std::nullopt;
   struct stat st {};
   if (stat(host->path().c_str(), &st) != 0) return std::nullopt;
@@ -197,7 +197,7 @@ class Copier {
 
   Shell& shell_;
   Kind destination_kind_ = Kind::kFile;
-  platform::Handle destination_handle_ = -1;
+  dos::Handle destination_handle_ = -1;
   std::optional<std::timespec> first_modified_;
   std::array<std::uint8_t, 32768> buffer_{};
 };
@@ -211,7 +211,7 @@ bool Copier::put(std::span<const std::uint8_t> bytes) {
     case Kind::kNull:
       return true;
     case Kind::kFile: {
-      platform::DosResult<std::size_t> written = platform::write_handle(destination_handle_, bytes);
+      dos::DosResult<std::size_t> written = dos::write_handle(destination_handle_, bytes);
       return written && *written == bytes.size();
     }
   }
@@ -224,7 +224,7 @@ bool Copier::transfer_console() {
   std::string text;
   bool after_cr = false;
   for (;;) {
-    const platform::KeyCode key = shell_.read_key();
+    const screen::KeyCode key = shell_.read_key();
     if (key > 0xFF) continue;
     const char c = static_cast<char>(key);
     if (key == kEndMark) {
@@ -240,7 +240,7 @@ bool Copier::transfer_console() {
       shell_.print("\r\n");
       text += line + "\r\n";
       line.clear();
-    } else if (key == platform::keys::kBackspace) {
+    } else if (key == screen::keys::kBackspace) {
       if (!line.empty()) {
         line.pop_back();
         shell_.print("\b \b");
@@ -257,16 +257,16 @@ bool Copier::transfer_console() {
 bool Copier::transfer(const Source& source) {
   if (source.kind == Kind::kConsole) return transfer_console();
   if (source.kind == Kind::kNull) return true;
-  platform::DosResult<platform::HostName> host = shell_.run().files.names.resolve(source.name);
+  dos::DosResult<dos::HostName> host = shell_.run().files.names.resolve(source.name);
   if (!host || !host->exists) return false;
-  platform::DosResult<platform::OpenFile> file =
-      platform::open_file(*host, platform::Access::kRead);
+  dos::DosResult<dos::OpenFile> file =
+      dos::open_file(*host, dos::Access::kRead);
   if (!file) return false;
   if (!first_modified_) first_modified_ = file->info.modified;
   bool done = false;
   bool ok = true;
   while (!done && ok) {
-    platform::DosResult<std::size_t> got = platform::read_handle(file->handle, buffer_);
+    dos::DosResult<std::size_t> got = dos::read_handle(file->handle, buffer_);
     if (!got) {
       ok = false;
       break;
@@ -280,7 +280,7 @@ bool Copier::transfer(const Source& source) {
     }
     ok = put(bytes);
   }
-  static_cast<void>(platform::close_handle(file->handle));
+  static_cast<void>(dos::close_handle(file->handle));
   return ok;
 }
 
@@ -288,9 +288,9 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
                   bool show_names) {
   destination_kind_ = destination.kind;
   first_modified_.reset();
-  std::optional<platform::ReplacementFile> file;
-  platform::DosNames& names = shell_.run().files.names;
-  std::optional<platform::HostName> host;
+  std::optional<dos::ReplacementFile> file;
+  dos::DosNames& names = shell_.run().files.names;
+  std::optional<dos::HostName> host;
 
   if (destination.kind == Kind::kFile) {
     const std::optional<Identity> target = identity_of(shell_, destination.name);
@@ -309,26 +309,26 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
         }
       }
     }
-    platform::DosResult<platform::HostName> resolved = names.resolve(destination.name);
-    std::optional<platform::HostFileInfo> replaced;
+    dos::DosResult<dos::HostName> resolved = names.resolve(destination.name);
+    std::optional<dos::HostFileInfo> replaced;
     if (resolved && resolved->exists) {
-      platform::DosResult<platform::OpenFile> existing =
-          platform::open_file(*resolved, platform::Access::kWrite);
+      dos::DosResult<dos::OpenFile> existing =
+          dos::open_file(*resolved, dos::Access::kWrite);
       if (!existing) {
-        shell_.print_line(existing.error() == platform::DosError::kAccessDenied
+        shell_.print_line(existing.error() == dos::DosError::kAccessDenied
                               ? "Access denied"
                               : "File creation error");
         return false;
       }
       replaced = existing->info;
-      static_cast<void>(platform::close_handle(existing->handle));
+      static_cast<void>(dos::close_handle(existing->handle));
     }
     if (!resolved || resolved->leaf.empty()) {
       shell_.print_line("File creation error");
       return false;
     }
-    platform::DosResult<platform::ReplacementFile> opened =
-        platform::ReplacementFile::open_beside(names, *resolved, replaced);
+    dos::DosResult<dos::ReplacementFile> opened =
+        dos::ReplacementFile::open_beside(names, *resolved, replaced);
     if (!opened) {
       shell_.print_line("File creation error");
       return false;

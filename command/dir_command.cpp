@@ -9,9 +9,9 @@
 
 #include "command/arguments.h"
 #include "command/shell.h"
-#include "platform/dos_folders.h"
-#include "platform/dos_time.h"
-#include "platform/file_search.h"
+#include "dos/dos_folders.h"
+#include "dos/dos_time.h"
+#include "dos/file_search.h"
 
 namespace command {
 
@@ -25,7 +25,7 @@ struct Entry {
   std::string name;
   bool folder = false;
   std::uint32_t size = 0;
-  platform::FileStamp stamp;
+  dos::FileStamp stamp;
 };
 
 std::string padded_left(std::string text, std::size_t width) {
@@ -56,7 +56,7 @@ std::string name_columns(const std::string& name) {
   return padded_right(name, 12);
 }
 
-std::string date_text(platform::FileStamp stamp) {
+std::string date_text(dos::FileStamp stamp) {
   const unsigned year = 1980 + (stamp.date >> 9);
   const unsigned month = (stamp.date >> 5) & 0x0F;
   const unsigned day = stamp.date & 0x1F;
@@ -64,7 +64,7 @@ std::string date_text(platform::FileStamp stamp) {
          two_digits(year % 100);
 }
 
-std::string time_text(platform::FileStamp stamp) {
+std::string time_text(dos::FileStamp stamp) {
   const unsigned hour = stamp.time >> 11;
   const unsigned minute = (stamp.time >> 5) & 0x3F;
   const unsigned twelve = hour % 12 == 0 ? 12 : hour % 12;
@@ -83,7 +83,7 @@ std::string entry_line(const Entry& entry) {
 std::optional<Entry> folder_entry(const std::string& name, const std::string& host_path) {
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
-  return Entry{name, true, 0, platform::stamp_from_host(st.st_mtim.tv_sec)};
+  return Entry{name, true, 0, dos::stamp_from_host(st.st_mtim.tv_sec)};
 }
 
 // Prints lines, pausing after each screenful when asked to.
@@ -129,7 +129,7 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
     filespec = taken.name;
   }
 
-  platform::DosNames& names = shell.run().files.names;
+  dos::DosNames& names = shell.run().files.names;
   std::string folder;
   std::string pattern = "*.*";
   const bool ends_in_folder =
@@ -143,9 +143,9 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
     pattern = std::string(name_part(filespec));
     if (pattern.find('.') == std::string::npos) pattern += ".*";
   }
-  platform::DosResult<std::string> host_folder = names.resolve_folder(folder);
+  dos::DosResult<std::string> host_folder = names.resolve_folder(folder);
   if (!host_folder) {
-    shell.print_line(host_folder.error() == platform::DosError::kInvalidDrive
+    shell.print_line(host_folder.error() == dos::DosError::kInvalidDrive
                          ? "Invalid drive specified"
                          : "File not found");
     return kFailed;
@@ -155,7 +155,7 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
   }
 
   Pager pager(shell, pause);
-  const std::string dos_folder = platform::dos_folder_name(*host_folder);
+  const std::string dos_folder = dos::dos_folder_name(*host_folder);
   pager.line("");
   if (dos_folder.size() >= 2 && dos_folder[1] == ':') {
     pager.line(std::string(" Volume in drive ") + dos_folder[0] + " has no label");
@@ -164,16 +164,16 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
   pager.line("");
 
   std::vector<Entry> entries;
-  if (pattern == "*.*" && !platform::is_drive_root(*host_folder)) {
+  if (pattern == "*.*" && !dos::is_drive_root(*host_folder)) {
     if (auto here = folder_entry(".", *host_folder)) entries.push_back(*here);
     if (auto parent = folder_entry("..", *host_folder + "/..")) entries.push_back(*parent);
   }
-  platform::FileSearch search;
-  for (platform::DosStatus status =
-           search.first(names, folder + pattern, platform::attribute::kDirectory);
+  dos::FileSearch search;
+  for (dos::DosStatus status =
+           search.first(names, folder + pattern, dos::attribute::kDirectory);
        status; status = search.next()) {
-    const platform::SearchRecord& record = search.record();
-    entries.push_back({record.name, (record.attribute & platform::attribute::kDirectory) != 0,
+    const dos::SearchRecord& record = search.record();
+    entries.push_back({record.name, (record.attribute & dos::attribute::kDirectory) != 0,
                        record.size, record.stamp});
   }
   if (entries.empty()) {
@@ -197,7 +197,7 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
   } else {
     for (const Entry& entry : entries) pager.line(entry_line(entry));
   }
-  const platform::DosResult<std::uint64_t> free = platform::free_bytes(*host_folder);
+  const dos::DosResult<std::uint64_t> free = dos::free_bytes(*host_folder);
   // Disks past DOS's sizes take more than the column has; a blank still keeps the words apart.
   std::string free_text = std::to_string(free ? *free : 0);
   free_text = free_text.size() >= 10 ? " " + free_text : padded_left(free_text, 10);

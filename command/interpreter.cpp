@@ -13,16 +13,16 @@
 #include "common/numbers.h"
 #include "common/programs.h"
 #include "common/screen.h"
-#include "platform/command_tail.h"
-#include "platform/dos_files.h"
-#include "platform/dos_folders.h"
-#include "platform/programs.h"
+#include "dos/command_tail.h"
+#include "dos/dos_files.h"
+#include "dos/dos_folders.h"
+#include "dos/programs.h"
 
 namespace command {
 
 namespace {
 
-using platform::Handle;
+using dos::Handle;
 
 constexpr Handle kStandardInput = 0;
 
@@ -53,22 +53,22 @@ const Builtin* builtin_named(std::string_view text) {
 class PointedHandle {
  public:
   PointedHandle(common::Run& run, Handle standard, Handle to) : run_(run), standard_(standard) {
-    if (standard_ == platform::kStandardOutput) run_.machine.console.flush();
-    platform::DosResult<Handle> kept = platform::duplicate_handle(standard_);
+    if (standard_ == dos::kStandardOutput) run_.machine.console.flush();
+    dos::DosResult<Handle> kept = dos::duplicate_handle(standard_);
     if (kept) kept_ = *kept;
     // Should the host refuse, the command's output simply stays where it was.
-    static_cast<void>(platform::force_duplicate(to, standard_));
-    if (standard_ == platform::kStandardOutput) run_.machine.console.standard_output_changed();
+    static_cast<void>(dos::force_duplicate(to, standard_));
+    if (standard_ == dos::kStandardOutput) run_.machine.console.standard_output_changed();
   }
   ~PointedHandle() {
-    if (standard_ == platform::kStandardOutput) run_.machine.console.flush();
+    if (standard_ == dos::kStandardOutput) run_.machine.console.flush();
     if (kept_ >= 0) {
-      static_cast<void>(platform::force_duplicate(kept_, standard_));
-      static_cast<void>(platform::close_handle(kept_));
+      static_cast<void>(dos::force_duplicate(kept_, standard_));
+      static_cast<void>(dos::close_handle(kept_));
     } else {
-      static_cast<void>(platform::close_handle(standard_));
+      static_cast<void>(dos::close_handle(standard_));
     }
-    if (standard_ == platform::kStandardOutput) run_.machine.console.standard_output_changed();
+    if (standard_ == dos::kStandardOutput) run_.machine.console.standard_output_changed();
   }
   PointedHandle(const PointedHandle&) = delete;
   PointedHandle& operator=(const PointedHandle&) = delete;
@@ -91,7 +91,7 @@ class OpenHandle {
   OpenHandle(const OpenHandle&) = delete;
   OpenHandle& operator=(const OpenHandle&) = delete;
   ~OpenHandle() {
-    if (handle_ >= 0) static_cast<void>(platform::close_handle(handle_));
+    if (handle_ >= 0) static_cast<void>(dos::close_handle(handle_));
   }
   Handle get() const { return handle_; }
   bool open() const { return handle_ >= 0; }
@@ -100,27 +100,27 @@ class OpenHandle {
   Handle handle_ = -1;
 };
 
-platform::DosResult<Handle> open_null(platform::Access access) {
-  platform::DosResult<platform::OpenFile> file =
-      platform::open_file(platform::HostName{"/dev", "null", true}, access);
-  if (!file) return platform::DosFailure{file.error()};
+dos::DosResult<Handle> open_null(dos::Access access) {
+  dos::DosResult<dos::OpenFile> file =
+      dos::open_file(dos::HostName{"/dev", "null", true}, access);
+  if (!file) return dos::DosFailure{file.error()};
   return file->handle;
 }
 
-platform::DosResult<Handle> open_input(common::Run& run, const std::string& name) {
-  if (is_device(name, "NUL")) return open_null(platform::Access::kRead);
-  return platform::open_file(run.files.names, name, platform::Access::kRead);
+dos::DosResult<Handle> open_input(common::Run& run, const std::string& name) {
+  if (is_device(name, "NUL")) return open_null(dos::Access::kRead);
+  return dos::open_file(run.files.names, name, dos::Access::kRead);
 }
 
-platform::DosResult<Handle> open_output(common::Run& run, const std::string& name, bool append) {
-  if (is_device(name, "NUL")) return open_null(platform::Access::kWrite);
-  platform::DosNames& names = run.files.names;
-  if (!append) return platform::create_file(names, name);
-  platform::DosResult<Handle> file = platform::open_file(names, name, platform::Access::kWrite);
-  if (!file) return platform::create_file(names, name);
-  if (!platform::seek_to_end(*file)) {
-    static_cast<void>(platform::close_handle(*file));
-    return platform::DosFailure{platform::DosError::kAccessDenied};
+dos::DosResult<Handle> open_output(common::Run& run, const std::string& name, bool append) {
+  if (is_device(name, "NUL")) return open_null(dos::Access::kWrite);
+  dos::DosNames& names = run.files.names;
+  if (!append) return dos::create_file(names, name);
+  dos::DosResult<Handle> file = dos::open_file(names, name, dos::Access::kWrite);
+  if (!file) return dos::create_file(names, name);
+  if (!dos::seek_to_end(*file)) {
+    static_cast<void>(dos::close_handle(*file));
+    return dos::DosFailure{dos::DosError::kAccessDenied};
   }
   return file;
 }
@@ -128,7 +128,7 @@ platform::DosResult<Handle> open_output(common::Run& run, const std::string& nam
 enum class ProgramKind : std::uint8_t { kProgram, kBatch };
 
 struct FoundProgram {
-  platform::HostName file;
+  dos::HostName file;
   ProgramKind kind;
 };
 
@@ -145,13 +145,13 @@ bool extension_is(std::string_view path, std::string_view extension) {
 // A DOS program image (.COM, .EXE), a batch file, or, where `host_allowed`, a host executable.
 std::optional<FoundProgram> try_program(common::Run& run, const std::string& path,
                                         bool host_allowed) {
-  platform::DosResult<platform::HostName> file = platform::find_program_file(run.files.names, path);
+  dos::DosResult<dos::HostName> file = dos::find_program_file(run.files.names, path);
   if (!file) return std::nullopt;
   if (extension_is(path, "BAT")) return FoundProgram{*file, ProgramKind::kBatch};
   if (extension_is(path, "COM") || extension_is(path, "EXE")) {
     return FoundProgram{*file, ProgramKind::kProgram};
   }
-  if (host_allowed && platform::is_host_executable(*file)) {
+  if (host_allowed && dos::is_host_executable(*file)) {
     return FoundProgram{*file, ProgramKind::kProgram};
   }
   return std::nullopt;
@@ -186,7 +186,7 @@ std::optional<FoundProgram> find_program(common::Run& run, std::string_view name
       return found;
     }
   }
-  const std::string suite = platform::executable_folder();
+  const std::string suite = dos::executable_folder();
   if (suite.empty()) return std::nullopt;
   return try_in_folder(run, suite + "/", name, true);
 }
@@ -231,7 +231,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
     const Stage& stage = parsed->stages[i];
     OpenHandle next;
     if (i + 1 < parsed->stages.size()) {
-      platform::DosResult<Handle> file = platform::create_temporary_file();
+      dos::DosResult<Handle> file = dos::create_temporary_file();
       if (!file) {
         shell_.print_line("Intermediate file error during pipe");
         return shell_.exit_code = kFailed;
@@ -244,14 +244,14 @@ std::uint8_t Interpreter::execute(std::string_view line) {
     if (redirections.input && is_device(*redirections.input, "CON")) {
       // The console is where standard input already is.
     } else if (redirections.input) {
-      platform::DosResult<Handle> file = open_input(run, *redirections.input);
+      dos::DosResult<Handle> file = open_input(run, *redirections.input);
       if (!file) {
         shell_.print_line("File not found");
         return shell_.exit_code = kFailed;
       }
       input = OpenHandle(*file);
     } else if (previous.open()) {
-      static_cast<void>(platform::rewind_handle(previous.get()));
+      static_cast<void>(dos::rewind_handle(previous.get()));
       input = std::move(previous);
     }
     OpenHandle output;
@@ -259,7 +259,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
     if (redirections.output && is_device(*redirections.output, "CON")) {
       output_to = -1;
     } else if (redirections.output) {
-      platform::DosResult<Handle> file =
+      dos::DosResult<Handle> file =
           open_output(run, *redirections.output, redirections.append);
       if (!file) {
         shell_.print_line("File creation error");
@@ -273,7 +273,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
       std::optional<PointedHandle> pointed_input;
       std::optional<PointedHandle> pointed_output;
       if (input.open()) pointed_input.emplace(run, kStandardInput, input.get());
-      if (output_to >= 0) pointed_output.emplace(run, platform::kStandardOutput, output_to);
+      if (output_to >= 0) pointed_output.emplace(run, dos::kStandardOutput, output_to);
       shell_.exit_code = run_command(stage.text);
     }
     previous = std::move(next);
@@ -286,8 +286,8 @@ std::uint8_t Interpreter::run_command(std::string_view text) {
   if (text.empty()) return shell_.exit_code;
   common::Run& run = shell_.run();
   if (text.size() == 2 && text[1] == ':') {
-    if (!platform::drive_folder(text[0]) ||
-        !platform::change_folder(run.files.names, std::string(text) + "\\")) {
+    if (!dos::drive_folder(text[0]) ||
+        !dos::change_folder(run.files.names, std::string(text) + "\\")) {
       shell_.print_line("Invalid drive specified");
       return kFailed;
     }
@@ -317,16 +317,16 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
     shell_.print_line("Batch files cannot be run here");
     return kFailed;
   }
-  platform::ProgramStart start{
-      found->file, std::string(tail.substr(0, platform::kMaxCommandTail)), {}, {}};
+  dos::ProgramStart start{
+      found->file, std::string(tail.substr(0, dos::kMaxCommandTail)), {}, {}};
   common::fill_file_control_blocks(tail, start.first, start.second);
   run.machine.console.flush();
-  platform::DosResult<platform::ExitWord> word = run.machine.programs.load_and_execute(start);
+  dos::DosResult<dos::ExitWord> word = run.machine.programs.load_and_execute(start);
   if (!word) {
     shell_.print_line("EXEC failure");
     return kFailed;
   }
-  if ((*word >> 8) == static_cast<unsigned>(platform::EndedBy::kCtrlC)) {
+  if ((*word >> 8) == static_cast<unsigned>(dos::EndedBy::kCtrlC)) {
     throw common::ProgramEnd{0, common::EndKind::kBreak};
   }
   return static_cast<std::uint8_t>(*word & 0xFF);

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "common/run.h"
-#include "platform/keyboard.h"
+#include "screen/keyboard.h"
 
 namespace command {
 
@@ -27,7 +27,7 @@ class Shell {
   void print_line(std::string_view bytes);
   // A key, after everything printed so far is shown; a Ctrl-C (or input at its end) ends the
   // interpreter as a break.
-  platform::KeyCode read_key();
+  screen::KeyCode read_key();
 
   bool echo_on = true;
   // The exit code of the last program the interpreter ran.

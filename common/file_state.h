@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/dos_path.h"
-#include "platform/file_search.h"
+#include "dos/dos_path.h"
+#include "dos/file_search.h"
 
 namespace common {
 
@@ -44,8 +44,8 @@ class CopyObserver {
 };
 
 struct FileState {
-  platform::DosNames names;
-  platform::FileSearch search;
+  dos::DosNames names;
+  dos::FileSearch search;
   WorkPath work_path;
   std::size_t name_part = 0;
   CopyObserver* copy_observer = nullptr;

@@ -1,5 +1,5 @@
 // File search over the run's work path, the copy with its newer-only rule, DOS error texts, and
-// the delete and write-into-file patterns. Searches and copies go through the platform's DOS
+// the delete and write-into-file patterns. Searches and copies go through the machine's DOS
 // file services; only the decisions DOS programs relied on are made here.
 #include "common/files.h"
 
@@ -11,21 +11,21 @@
 
 #include "common/numbers.h"
 #include "common/screen.h"
-#include "platform/dos_files.h"
+#include "dos/dos_files.h"
 
 namespace common {
 
 namespace {
 
-using platform::DosError;
-using platform::Handle;
+using dos::DosError;
+using dos::Handle;
 
 bool has_wildcard(std::string_view part) {
   return part.find_first_of("*?") != std::string_view::npos;
 }
 
 // Writes the record's name over the name part; passes over matches that do not fit.
-std::optional<Text> take_match(FileState& files, platform::DosStatus status) {
+std::optional<Text> take_match(FileState& files, dos::DosStatus status) {
   while (status) {
     files.work_path.truncate(files.name_part);
     if (files.work_path.append(files.search.record().name)) return Text(files.full_name());
@@ -58,7 +58,7 @@ class HandleCloser {
   explicit HandleCloser(Handle handle) : handle_(handle) {}
   HandleCloser(const HandleCloser&) = delete;
   HandleCloser& operator=(const HandleCloser&) = delete;
-  ~HandleCloser() { static_cast<void>(platform::close_handle(handle_)); }
+  ~HandleCloser() { static_cast<void>(dos::close_handle(handle_)); }
 
  private:
   Handle handle_;
@@ -69,15 +69,15 @@ CopyResult failed(DosError error) { return {CopyOutcome::kFailed, error}; }
 // Whether the look-up saw a plain file at least as new as a source of that stamp. Such a
 // target is left alone without opening either file, so re-running a copy over a destination
 // that is up to date costs a look at each name only.
-bool up_to_date(std::optional<platform::FileStamp> source,
-                const platform::DosResult<platform::LookedUpName>& target) {
+bool up_to_date(std::optional<dos::FileStamp> source,
+                const dos::DosResult<dos::LookedUpName>& target) {
   if (!source || !target || !target->file_modified) return false;
-  return *source <= platform::stamp_from_host(target->file_modified->tv_sec);
+  return *source <= dos::stamp_from_host(target->file_modified->tv_sec);
 }
 
-std::optional<platform::FileStamp> stamp_seen(const platform::LookedUpName& name) {
+std::optional<dos::FileStamp> stamp_seen(const dos::LookedUpName& name) {
   if (!name.file_modified) return std::nullopt;
-  return platform::stamp_from_host(name.file_modified->tv_sec);
+  return dos::stamp_from_host(name.file_modified->tv_sec);
 }
 
 // Moves the whole source to `to` through the buffer: each step reads up to the buffer's size
@@ -86,11 +86,11 @@ std::optional<DosError> transfer(Handle from, Handle to, const CopyBuffer& buffe
                                  CopyObserver* observer) {
   const std::span<std::uint8_t> space(buffer.bytes.get(), buffer.size);
   for (;;) {
-    platform::DosResult<std::size_t> got = platform::read_handle(from, space);
+    dos::DosResult<std::size_t> got = dos::read_handle(from, space);
     if (!got) return got.error();
     if (observer != nullptr) observer->transferred(Transfer::kRead, *got);
     if (*got == 0) return std::nullopt;
-    platform::DosResult<std::size_t> put = platform::write_handle(to, space.first(*got));
+    dos::DosResult<std::size_t> put = dos::write_handle(to, space.first(*got));
     if (!put) return put.error();
     if (observer != nullptr) observer->transferred(Transfer::kWrite, *put);
     if (*put < *got) return DosError::kDiskFull;
@@ -129,11 +129,11 @@ class StandardOutputRestorer {
     restore_output_mode(run_);
     run_.machine.console.flush();
     if (kept_) {
-      static_cast<void>(platform::force_duplicate(*kept_, platform::kStandardOutput));
-      static_cast<void>(platform::close_handle(*kept_));
+      static_cast<void>(dos::force_duplicate(*kept_, dos::kStandardOutput));
+      static_cast<void>(dos::close_handle(*kept_));
     } else {
       // Standard output was closed before; it is closed again.
-      static_cast<void>(platform::close_handle(platform::kStandardOutput));
+      static_cast<void>(dos::close_handle(dos::kStandardOutput));
     }
     run_.machine.console.standard_output_changed();
   }
@@ -143,12 +143,12 @@ class StandardOutputRestorer {
   std::optional<Handle> kept_;
 };
 
-platform::DosResult<Handle> open_for_adding(platform::DosNames& names, std::string_view name) {
-  platform::DosResult<Handle> file = platform::open_file(names, name, platform::Access::kWrite);
-  if (!file) return platform::create_file(names, name);
-  if (platform::DosResult<std::uint64_t> end = platform::seek_to_end(*file); !end) {
-    static_cast<void>(platform::close_handle(*file));
-    return platform::DosFailure{end.error()};
+dos::DosResult<Handle> open_for_adding(dos::DosNames& names, std::string_view name) {
+  dos::DosResult<Handle> file = dos::open_file(names, name, dos::Access::kWrite);
+  if (!file) return dos::create_file(names, name);
+  if (dos::DosResult<std::uint64_t> end = dos::seek_to_end(*file); !end) {
+    static_cast<void>(dos::close_handle(*file));
+    return dos::DosFailure{end.error()};
   }
   return file;
 }
@@ -199,19 +199,45 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
 
 std::optional<Text> find_next(Run& run) { return take_match(run.files, run.files.search.next()); }
 
+std::uint32_t found_size(const Run& run) { return run.files.search.record().size; }
+
+bool is_read_only_file(Run& run, std::string_view name) {
+  dos::FileSearch search;
+  if (!search.first(run.files.names, name, dos::attribute::kHidden)) return false;
+  return (search.record().attribute & dos::attribute::kReadOnly) != 0;
+}
+
+bool names_folder(Run& run, std::string_view pattern) {
+  pattern = text_bytes(pattern);
+  if (has_wildcard(pattern)) return false;
+  const std::size_t part_start = pattern.find_last_of(":\\/");
+  const std::string_view part =
+      part_start == std::string_view::npos ? pattern : pattern.substr(part_start + 1);
+  if (part.empty()) return false;
+  // The host lists no "." or ".." entries, so these are asked of the name resolver instead.
+  if (part == "." || part == "..") return run.files.names.resolve_folder(pattern).ok();
+  dos::FileSearch search;
+  constexpr std::uint8_t kFolders = dos::attribute::kDirectory | dos::attribute::kHidden;
+  for (dos::DosStatus found = search.first(run.files.names, pattern, kFolders); found;
+       found = search.next()) {
+    if ((search.record().attribute & dos::attribute::kDirectory) != 0) return true;
+  }
+  return false;
+}
+
 namespace {
 
 // copy_file, with the source's stamp when the caller already knows it (from a search).
 CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
-                    std::optional<platform::FileStamp> source_stamp) {
+                    std::optional<dos::FileStamp> source_stamp) {
   FileState& files = run.files;
   const bool to_console = target == "CON";
   const bool newer_only = rule == CopyRule::kNewerOnly && !to_console;
-  std::optional<platform::DosResult<platform::LookedUpName>> target_name;
+  std::optional<dos::DosResult<dos::LookedUpName>> target_name;
   if (!to_console) target_name = files.names.look_up(target);
   if (newer_only && up_to_date(source_stamp, *target_name)) return {CopyOutcome::kSkipped};
 
-  platform::DosResult<platform::LookedUpName> source_name = files.names.look_up(source);
+  dos::DosResult<dos::LookedUpName> source_name = files.names.look_up(source);
   if (!source_name) return failed(source_name.error());
   if (!source_name->name.exists) return failed(DosError::kFileNotFound);
   if (newer_only && !source_stamp && up_to_date(stamp_seen(*source_name), *target_name)) {
@@ -220,8 +246,8 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
 
   std::optional<CopyBuffer> buffer = take_copy_buffer();
   if (!buffer) return failed(DosError::kInsufficientMemory);
-  platform::DosResult<platform::OpenFile> from =
-      platform::open_file(source_name->name, platform::Access::kRead);
+  dos::DosResult<dos::OpenFile> from =
+      dos::open_file(source_name->name, dos::Access::kRead);
   if (!from) return failed(from.error());
   HandleCloser close_source(from->handle);
 
@@ -229,40 +255,40 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
     // What the console device holds back goes first, so the copy lands after it.
     run.machine.console.flush();
     if (auto error =
-            transfer(from->handle, platform::kStandardOutput, *buffer, files.copy_observer)) {
+            transfer(from->handle, dos::kStandardOutput, *buffer, files.copy_observer)) {
       return failed(*error);
     }
     return {CopyOutcome::kCopied};
   }
 
   if (!*target_name) return failed(target_name->error());
-  const platform::HostName& host = (*target_name)->name;
+  const dos::HostName& host = (*target_name)->name;
 
-  std::optional<platform::HostFileInfo> replaced;
+  std::optional<dos::HostFileInfo> replaced;
   if (host.exists) {
     // The open-for-writing test: what DOS could not write to is never replaced.
-    platform::DosResult<platform::OpenFile> existing =
-        platform::open_file(host, platform::Access::kWrite);
+    dos::DosResult<dos::OpenFile> existing =
+        dos::open_file(host, dos::Access::kWrite);
     if (!existing) return failed(existing.error());
-    static_cast<void>(platform::close_handle(existing->handle));
+    static_cast<void>(dos::close_handle(existing->handle));
     if (rule == CopyRule::kNewerOnly &&
-        !(platform::stamp_from_host(from->info.modified.tv_sec) >
-          platform::stamp_from_host(existing->info.modified.tv_sec))) {
+        !(dos::stamp_from_host(from->info.modified.tv_sec) >
+          dos::stamp_from_host(existing->info.modified.tv_sec))) {
       return {CopyOutcome::kSkipped};
     }
     if (existing->info.same_file(from->info)) return failed(DosError::kAccessDenied);
     replaced = existing->info;
   }
 
-  platform::DosResult<platform::ReplacementFile> copy =
-      platform::ReplacementFile::open_beside(files.names, host, replaced);
+  dos::DosResult<dos::ReplacementFile> copy =
+      dos::ReplacementFile::open_beside(files.names, host, replaced);
   if (!copy) return failed(copy.error());
   if (auto error = transfer(from->handle, copy->handle(), *buffer, files.copy_observer)) {
     return failed(*error);
   }
   // The exact host time, not the two-second DOS grain: the DOS stamps of both files are equal
   // either way, and host tools comparing times see the copy as up to date too.
-  if (platform::DosStatus placed = copy->put_in_place(files.names, from->info.modified); !placed) {
+  if (dos::DosStatus placed = copy->put_in_place(files.names, from->info.modified); !placed) {
     return failed(placed.error());
   }
   return {CopyOutcome::kCopied};
@@ -291,32 +317,32 @@ void report_dos_error(Run& run, std::uint16_t code) {
   print_text(run, "\n\r");
 }
 
-void report_dos_error(Run& run, platform::DosError error) {
-  report_dos_error(run, platform::code_of(error));
+void report_dos_error(Run& run, dos::DosError error) {
+  report_dos_error(run, dos::code_of(error));
 }
 
 int delete_matches(Run& run, std::string_view filespec) {
   int deleted = 0;
   for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
-    if (platform::delete_file(run.files.names, *match)) ++deleted;
+    if (dos::delete_file(run.files.names, *match)) ++deleted;
   }
   return deleted;
 }
 
-platform::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
+dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                     const std::function<void()>& print) {
-  platform::DosNames& names = run.files.names;
-  platform::DosResult<Handle> file = mode == FileWrite::kCreate
-                                         ? platform::create_file(names, file_name)
+  dos::DosNames& names = run.files.names;
+  dos::DosResult<Handle> file = mode == FileWrite::kCreate
+                                         ? dos::create_file(names, file_name)
                                          : open_for_adding(names, file_name);
-  if (!file) return platform::DosFailure{file.error()};
+  if (!file) return dos::DosFailure{file.error()};
   HandleCloser close_file(*file);
 
   run.machine.console.flush();
-  platform::DosResult<Handle> kept = platform::duplicate_handle(platform::kStandardOutput);
-  if (platform::DosStatus pointed = platform::force_duplicate(*file, platform::kStandardOutput);
+  dos::DosResult<Handle> kept = dos::duplicate_handle(dos::kStandardOutput);
+  if (dos::DosStatus pointed = dos::force_duplicate(*file, dos::kStandardOutput);
       !pointed) {
-    if (kept) static_cast<void>(platform::close_handle(*kept));
+    if (kept) static_cast<void>(dos::close_handle(*kept));
     return pointed;
   }
   save_output_mode(run);
@@ -324,7 +350,7 @@ platform::DosStatus write_into_file(Run& run, std::string_view file_name, FileWr
   run.machine.console.standard_output_changed();
   set_dos_output(run);
   print();
-  return platform::Done{};
+  return dos::Done{};
 }
 
 }  // namespace common

@@ -11,7 +11,7 @@
 
 #include "common/run.h"
 #include "common/text.h"
-#include "platform/dos_error.h"
+#include "dos/dos_error.h"
 
 namespace common {
 
@@ -24,13 +24,25 @@ std::optional<Text> find_first(Run& run, std::string_view filespec);
 // The next match of the latest find_first.
 std::optional<Text> find_next(Run& run);
 
+// The size in bytes of the match of the latest find_first or find_next (FFFFFFFFh past 4 GiB).
+std::uint32_t found_size(const Run& run);
+
+// Whether `name` names a read-only file (hidden ones too). Leaves the run's search as it is.
+bool is_read_only_file(Run& run, std::string_view name);
+
+// Whether `pattern` names an existing folder: a name without wildcards whose last part is a
+// folder (hidden ones too: on this host a folder is hidden only for the dot its name starts
+// with, and a user who names one means it), or a last part "." or "..". Leaves the run's search
+// as it is.
+bool names_folder(Run& run, std::string_view pattern);
+
 enum class CopyRule : std::uint8_t { kAlways, kNewerOnly };
 enum class CopyOutcome : std::uint8_t { kCopied, kSkipped, kFailed };
 
 struct CopyResult {
   CopyOutcome outcome = CopyOutcome::kCopied;
   // Why a copy failed; kNone otherwise.
-  platform::DosError error = platform::DosError::kNone;
+  dos::DosError error = dos::DosError::kNone;
 
   bool operator==(const CopyResult&) const = default;
 };
@@ -53,7 +65,7 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule);
 // Prints "*** ERROR ***  ", the code's text and LF CR with print_text. A code without a text
 // of its own prints as "DOS error" and its number.
 void report_dos_error(Run& run, std::uint16_t code);
-void report_dos_error(Run& run, platform::DosError error);
+void report_dos_error(Run& run, dos::DosError error);
 
 // Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
 int delete_matches(Run& run, std::string_view filespec);
@@ -64,7 +76,7 @@ enum class FileWrite : std::uint8_t { kCreate, kAppend };
 // runs `print` in DOS output mode, so everything it prints with print_text lands in the file;
 // then standard output and the output mode are as they were. When the file cannot be opened
 // nothing is printed and the DOS error is answered.
-platform::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
+dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                     const std::function<void()>& print);
 
 }  // namespace common

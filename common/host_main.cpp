@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_tail.h"
-#include "platform/cp437.h"
-#include "platform/host_machine.h"
-#include "platform/process.h"
+#include "dos/command_tail.h"
+#include "screen/cp437.h"
+#include "host/host_machine.h"
+#include "host/process.h"
 
 namespace common {
 
@@ -19,24 +19,24 @@ std::string joined_words(const std::vector<std::string_view>& words) {
   std::string tail;
   for (std::string_view word : words) {
     tail += ' ';
-    tail += platform::cp437::from_utf8(word);
-    if (tail.size() >= platform::kMaxCommandTail) break;
+    tail += screen::cp437::from_utf8(word);
+    if (tail.size() >= dos::kMaxCommandTail) break;
   }
-  return tail.substr(0, platform::kMaxCommandTail);
+  return tail.substr(0, dos::kMaxCommandTail);
 }
 
 }  // namespace
 
 int host_main(int argc, char** argv, ProgramSteps steps, TailFromArgv from_argv) {
-  std::optional<std::string> tail = platform::take_command_tail_from_parent();
+  std::optional<std::string> tail = host::take_command_tail_from_parent();
   if (!tail) {
     std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     tail = from_argv == TailFromArgv::kJoined ? joined_words(words)
-                                              : platform::build_command_tail(words);
+                                              : dos::build_command_tail(words);
   }
   ProgramEnd end;
   {
-    platform::HostMachine host;
+    host::HostMachine host;
     end = execute(host.machine(), *tail, steps);
     host.flush();
     host.restore_terminal();

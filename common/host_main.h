@@ -1,5 +1,5 @@
 // The entry point every program's main calls: the host machine, the command tail (the exact one
-// when the platform started this program, else rebuilt from argv), the run, and the process's
+// when the suite started this program, else rebuilt from argv), the run, and the process's
 // end (an exit code, or a break that the parent sees as an end by Ctrl-C).
 #pragma once
 

@@ -19,9 +19,9 @@ void flush_output(Run& run) {
   run.machine.video.flush();
 }
 
-platform::KeyCode next_key(Run& run) {
+screen::KeyCode next_key(Run& run) {
   flush_output(run);
-  std::optional<platform::KeyCode> key = run.machine.keyboard.read_key();
+  std::optional<screen::KeyCode> key = run.machine.keyboard.read_key();
   if (!key) throw ProgramEnd{0, EndKind::kBreak};
   return *key;
 }
@@ -45,14 +45,14 @@ void wait_key_seconds(Run& run, std::string_view seconds) {
   auto remaining = static_cast<std::uint16_t>(parse_number(seconds));
   if (remaining == 0) return;
   flush_output(run);
-  platform::Clock& clock = run.machine.clock;
-  platform::DosTime noted = clock.time();
+  dos::Clock& clock = run.machine.clock;
+  dos::DosTime noted = clock.time();
   for (;;) {
     // Rather than poll without pause, sleep in the key wait until the second should turn.
     auto until_next_second = std::chrono::milliseconds(
         std::clamp((100 - static_cast<int>(clock.time().hundredths)) * 10, 1, 1000));
     if (run.machine.keyboard.key_waiting(until_next_second)) return;
-    platform::DosTime now = clock.time();
+    dos::DosTime now = clock.time();
     if (now.second != noted.second) {
       noted = now;
       if (--remaining == 0) return;
@@ -64,11 +64,11 @@ void input_line(Run& run, Text& destination) {
   Text line;
   std::vector<std::size_t> widths;  // of each typed byte's echo, for Backspace
   for (;;) {
-    platform::KeyCode key = next_key(run);
+    screen::KeyCode key = next_key(run);
     if (key > 0xFF) continue;  // extended keys have no meaning on a typed line
     char c = static_cast<char>(key);
-    if (key == platform::keys::kEnter) break;
-    if (key == platform::keys::kBackspace) {
+    if (key == screen::keys::kEnter) break;
+    if (key == screen::keys::kBackspace) {
       if (line.empty()) continue;
       std::size_t width = widths.back();
       widths.pop_back();
@@ -76,7 +76,7 @@ void input_line(Run& run, Text& destination) {
       for (std::size_t i = 0; i < width; ++i) echo(run, "\b \b");
       continue;
     }
-    if (key == platform::keys::kEsc) {
+    if (key == screen::keys::kEsc) {
       // DOS cancels the line: a backslash, a new line, and typing starts over.
       echo(run, "\\\r\n");
       line.clear();
@@ -95,5 +95,7 @@ void input_line(Run& run, Text& destination) {
   echo(run, "\r\n");
   text_copy(line, destination);
 }
+
+TimeOfDay time_of_day(Run& run) { return run.machine.clock.time(); }
 
 }  // namespace common

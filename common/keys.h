@@ -5,8 +5,17 @@
 #include <string_view>
 
 #include "common/run.h"
+#include "screen/keyboard.h"
 
 namespace common {
+
+// Key codes as read_key answers them: a character, or the scan code times 256.
+using KeyCode = screen::KeyCode;
+namespace keys = screen::keys;
+
+// The time of day by the machine's clock.
+using TimeOfDay = dos::DosTime;
+TimeOfDay time_of_day(Run& run);
 
 // Waits for one key; last exit code := its key code.
 void read_key(Run& run);

@@ -2,7 +2,7 @@
 #include "common/parameters.h"
 
 #include "common/run.h"
-#include "platform/command_tail.h"
+#include "dos/command_tail.h"
 
 namespace common {
 
@@ -23,7 +23,7 @@ void ParameterList::split(std::string_view tail) {
   tail = tail.substr(0, text_length(tail));
   std::size_t i = 0;
   while (count_ < kSlots) {
-    while (i < tail.size() && platform::is_tail_separator(tail[i])) ++i;
+    while (i < tail.size() && dos::is_tail_separator(tail[i])) ++i;
     if (i >= tail.size()) break;
     std::size_t start = i;
     std::size_t end;
@@ -36,7 +36,7 @@ void ParameterList::split(std::string_view tail) {
       i = end + 1;
     } else {
       end = i;
-      while (end < tail.size() && !platform::is_tail_separator(tail[end])) ++end;
+      while (end < tail.size() && !dos::is_tail_separator(tail[end])) ++end;
       i = end;
     }
     slots_[static_cast<std::size_t>(count_++)].assign(tail.substr(start, end - start));

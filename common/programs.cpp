@@ -7,15 +7,15 @@
 #include <algorithm>
 
 #include "common/text.h"
-#include "platform/command_tail.h"
-#include "platform/cp437.h"
+#include "dos/command_tail.h"
+#include "screen/cp437.h"
 
 namespace common {
 
 namespace {
 
-using platform::ExitWord;
-using platform::FileControlBlock;
+using dos::ExitWord;
+using dos::FileControlBlock;
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -27,16 +27,16 @@ std::string_view without_trailing_blanks(std::string_view text) {
   return text;
 }
 
-std::optional<ExitWord> start(Run& run, const platform::HostName& program, std::string_view tail) {
-  platform::ProgramStart request{program, std::string(tail.substr(0, platform::kMaxCommandTail)),
+std::optional<ExitWord> start(Run& run, const dos::HostName& program, std::string_view tail) {
+  dos::ProgramStart request{program, std::string(tail.substr(0, dos::kMaxCommandTail)),
                                  run.first_block, run.second_block};
-  platform::DosResult<ExitWord> word = run.machine.programs.load_and_execute(request);
+  dos::DosResult<ExitWord> word = run.machine.programs.load_and_execute(request);
   if (!word) return std::nullopt;
   return *word;
 }
 
 std::optional<ExitWord> start_file(Run& run, std::string_view path, std::string_view tail) {
-  platform::DosResult<platform::HostName> file = platform::find_program_file(run.files.names, path);
+  dos::DosResult<dos::HostName> file = dos::find_program_file(run.files.names, path);
   if (!file) return std::nullopt;
   return start(run, *file, tail);
 }
@@ -79,33 +79,33 @@ void take_exit_word(Run& run, std::optional<ExitWord> word) {
 std::optional<std::string> env_lookup(Run&, std::string_view name) {
   name = name.substr(0, name.find('\0'));
   if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
-  for (std::string_view entry : platform::environment_strings()) {
+  for (std::string_view entry : dos::environment_strings()) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
     if (std::equal(name.begin(), name.end(), entry.begin(),
                    [](char a, char b) { return upper(a) == upper(b); })) {
-      return platform::cp437::from_utf8(entry.substr(name.size() + 1));
+      return screen::cp437::from_utf8(entry.substr(name.size() + 1));
     }
   }
   return std::nullopt;
 }
 
-platform::DosResult<platform::HostName> command_interpreter(Run& run) {
+dos::DosResult<dos::HostName> command_interpreter(Run& run) {
   std::optional<std::string> comspec = env_lookup(run, "COMSPEC");
   if (!comspec || comspec->empty()) {
-    platform::HostName ours = run.machine.programs.default_interpreter();
-    if (!ours.exists) return platform::DosFailure{platform::DosError::kFileNotFound};
+    dos::HostName ours = run.machine.programs.default_interpreter();
+    if (!ours.exists) return dos::DosFailure{dos::DosError::kFileNotFound};
     return ours;
   }
   std::string_view value = *comspec;
   value = value.substr(0, value.find(' '));
-  platform::DosResult<platform::HostName> file =
-      platform::find_program_file(run.files.names, value);
+  dos::DosResult<dos::HostName> file =
+      dos::find_program_file(run.files.names, value);
   if (file || value.find('/') == std::string_view::npos) return file;
-  return platform::find_program_file(run.files.names, value.substr(0, value.find('/')));
+  return dos::find_program_file(run.files.names, value.substr(0, value.find('/')));
 }
 
 void run_command(Run& run, std::string_view tail) {
-  platform::DosResult<platform::HostName> interpreter = command_interpreter(run);
+  dos::DosResult<dos::HostName> interpreter = command_interpreter(run);
   if (!interpreter) {
     take_exit_word(run, std::nullopt);
     return;

@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/dos_error.h"
-#include "platform/dos_path.h"
-#include "platform/programs.h"
+#include "dos/command_tail.h"
+#include "dos/dos_error.h"
+#include "dos/dos_path.h"
+#include "dos/programs.h"
 
 namespace common {
+
+// The longest command tail a program can be given, without its CR.
+inline constexpr std::size_t kMaxCommandTail = dos::kMaxCommandTail;
 
 // The value of an environment variable in code page 437, its name compared with only a to z
 // folded; nullopt when there is none (a name that is empty or holds "=" names none).
@@ -38,10 +42,10 @@ void set_break_checking(Run& run, bool on);
 
 // A file control block from one word of a tail: drive letter, up to 8 and 3 characters of name
 // and extension, letters a to z upper case, wildcards as typed.
-platform::FileControlBlock file_control_block(std::string_view word);
+dos::FileControlBlock file_control_block(std::string_view word);
 // Both blocks from the first two blank-separated words of a tail.
-void fill_file_control_blocks(std::string_view tail, platform::FileControlBlock& first,
-                              platform::FileControlBlock& second);
+void fill_file_control_blocks(std::string_view tail, dos::FileControlBlock& first,
+                              dos::FileControlBlock& second);
 
 // PATH's folders in order. ";" always separates; so does ":", except right after a single drive
 // letter ("C:\DOS;D:\UTIL" and "/usr/bin:/bin" both read as two folders). Empty entries go.
@@ -50,6 +54,6 @@ std::vector<std::string> path_folders(std::string_view path);
 // The program file of the interpreter COMSPEC names: its value up to the first blank (and, when
 // that names no file, up to its first "/", a switch written against the name); our own
 // `command` when COMSPEC is unset or empty.
-platform::DosResult<platform::HostName> command_interpreter(Run& run);
+dos::DosResult<dos::HostName> command_interpreter(Run& run);
 
 }  // namespace common

@@ -7,7 +7,7 @@
 
 namespace common {
 
-ProgramEnd execute(platform::Machine& machine, std::string_view tail, ProgramSteps steps) {
+ProgramEnd execute(dos::Machine& machine, std::string_view tail, ProgramSteps steps) {
   // A Run is large (it holds a saved screen), so it lives on the heap, not the stack.
   auto run = std::make_unique<Run>(machine, tail);
   ProgramEnd end;

@@ -11,9 +11,9 @@
 #include "common/file_state.h"
 #include "common/parameters.h"
 #include "common/text.h"
-#include "platform/machine.h"
-#include "platform/programs.h"
-#include "platform/screen_types.h"
+#include "dos/machine.h"
+#include "dos/programs.h"
+#include "screen/screen_types.h"
 
 namespace common {
 
@@ -25,18 +25,18 @@ enum class EndKind : std::uint8_t {
 };
 
 struct SavedScreen {
-  std::array<platform::Cell, platform::kMemoryRows * platform::kColumns> cells{};
-  platform::CursorPos cursor{};
+  std::array<screen::Cell, screen::kMemoryRows * screen::kColumns> cells{};
+  screen::CursorPos cursor{};
 };
 
 struct Run {
-  explicit Run(platform::Machine& m, std::string_view tail = {}) : machine(m) {
+  explicit Run(dos::Machine& m, std::string_view tail = {}) : machine(m) {
     command_tail.assign(tail);
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
-  platform::Machine& machine;
+  dos::Machine& machine;
   Text command_tail;
   ParameterList parameters;
   std::uint16_t last_exit_code = 0;
@@ -46,8 +46,8 @@ struct Run {
   FileState files;
   // The two file control blocks passed to started programs: run_program fills them, and
   // run_command passes them as they stand.
-  platform::FileControlBlock first_block;
-  platform::FileControlBlock second_block;
+  dos::FileControlBlock first_block;
+  dos::FileControlBlock second_block;
 };
 
 // How a program ended; thrown from deep inside a run by exit_with_code and by a break, the
@@ -60,7 +60,7 @@ struct ProgramEnd {
 using ProgramSteps = void (*)(Run& run);
 
 // Runs a program's steps on a machine with a command tail; output is flushed at the end.
-ProgramEnd execute(platform::Machine& machine, std::string_view tail, ProgramSteps steps);
+ProgramEnd execute(dos::Machine& machine, std::string_view tail, ProgramSteps steps);
 
 // On the host a program's memory, environment and transfer area need no preparing: each
 // program is its own process, and the search state lives in its Run. Kept so programs read

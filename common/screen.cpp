@@ -32,7 +32,7 @@ bool byte_escape_at(std::string_view text, std::size_t i) {
 
 // The control sequence of BIOS output mode; `i` stands on its "[". Returns where printing
 // goes on: after a final byte that was carried out, or on a final byte that was not.
-std::size_t bios_control_sequence(platform::Video& video, std::string_view text, std::size_t i) {
+std::size_t bios_control_sequence(screen::Video& video, std::string_view text, std::size_t i) {
   std::uint16_t params[2] = {1, 1};
   std::size_t next_param = 0;
   for (;;) {
@@ -61,7 +61,7 @@ std::size_t bios_control_sequence(platform::Video& video, std::string_view text,
   return i;
 }
 
-void print_bios(platform::Video& video, std::string_view text) {
+void print_bios(screen::Video& video, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {
     char c = text[i];
@@ -125,13 +125,13 @@ void locate(Run& run, std::string_view row, std::string_view column) {
 }
 
 void save_screen(Run& run) {
-  platform::Video& video = run.machine.video;
+  screen::Video& video = run.machine.video;
   SavedScreen& saved = run.saved_screen;
   saved.cursor = video.get_cursor();
   video.save_display();
   std::size_t i = 0;
-  for (int row = 0; row < platform::kMemoryRows; ++row) {
-    for (int col = 0; col < platform::kColumns; ++col) {
+  for (int row = 0; row < screen::kMemoryRows; ++row) {
+    for (int col = 0; col < screen::kColumns; ++col) {
       video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
       saved.cells[i++] = video.read_cell();
     }
@@ -139,15 +139,15 @@ void save_screen(Run& run) {
 }
 
 void restore_screen(Run& run) {
-  platform::Video& video = run.machine.video;
+  screen::Video& video = run.machine.video;
   const SavedScreen& saved = run.saved_screen;
   if (video.restore_display()) {
     video.set_cursor(saved.cursor);
     return;
   }
   std::size_t i = 0;
-  for (int row = 0; row < platform::kMemoryRows; ++row) {
-    for (int col = 0; col < platform::kColumns; ++col) {
+  for (int row = 0; row < screen::kMemoryRows; ++row) {
+    for (int col = 0; col < screen::kColumns; ++col) {
       video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
       video.write_cell(saved.cells[i++]);
     }

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "platform/cp437.h"
-#include "platform/screen_model.h"
+#include "screen/cp437.h"
+#include "screen/screen_model.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Input in(std::span<const std::uint8_t>(data, size));
-  platform::ScreenModel screen;
+  screen::ScreenModel screen;
   while (!in.done()) {
     const std::uint8_t op = in.next();
     switch (op % 8) {
@@ -66,9 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   screen.take_damage();
-  for (int r = 0; r < platform::kMemoryRows; ++r) {
-    check(platform::cp437::from_utf8(screen.row_text(r)).size() ==
-          static_cast<std::size_t>(platform::kColumns));
+  for (int r = 0; r < screen::kMemoryRows; ++r) {
+    check(screen::cp437::from_utf8(screen.row_text(r)).size() ==
+          static_cast<std::size_t>(screen::kColumns));
   }
   return 0;
 }

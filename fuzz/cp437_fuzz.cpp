@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "screen/cp437.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::string decoded = platform::cp437::from_utf8(input);
+  const std::string decoded = screen::cp437::from_utf8(input);
   if (decoded.size() > input.size()) std::abort();
 
   // Byte 00h is drawn as a blank, so it is the one byte that comes back changed.
@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char& c : expected) {
     if (c == '\0') c = ' ';
   }
-  if (platform::cp437::from_utf8(platform::cp437::to_utf8(decoded)) != expected) std::abort();
+  if (screen::cp437::from_utf8(screen::cp437::to_utf8(decoded)) != expected) std::abort();
   return 0;
 }

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "common/files.h"
-#include "platform/file_search.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "dos/file_search.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace {
 
@@ -32,10 +32,10 @@ struct Drive {
     for (const char* name : {"a.txt", "README", "Sub/long.name.here", "Sub/x"})
       folder.write(name, "");
   }
-  platform::testing::TempFolder folder;
-  platform::testing::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
-  platform::testing::ScopedCurrentDirectory cwd{folder.path()};
-  platform::testing::TestMachine machine;
+  testkit::TempFolder folder;
+  testkit::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
+  testkit::ScopedCurrentDirectory cwd{folder.path()};
+  testkit::TestMachine machine;
   common::Run run{machine.machine};
 };
 
@@ -47,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = input.substr(0, nul);
   const std::string_view name = nul == std::string_view::npos ? "" : input.substr(nul + 1);
 
-  const bool matches = platform::matches_wildcards(pattern, name);
-  if (matches != platform::matches_wildcards(with_case(pattern, true), with_case(name, false))) {
+  const bool matches = dos::matches_wildcards(pattern, name);
+  if (matches != dos::matches_wildcards(with_case(pattern, true), with_case(name, false))) {
     std::abort();
   }
-  if (!platform::matches_wildcards("*.*", name)) std::abort();
+  if (!dos::matches_wildcards("*.*", name)) std::abort();
   if (pattern.find_first_of("*?") == std::string_view::npos &&
-      !platform::matches_wildcards(pattern, pattern)) {
+      !dos::matches_wildcards(pattern, pattern)) {
     std::abort();
   }
 

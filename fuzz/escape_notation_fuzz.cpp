@@ -5,11 +5,11 @@
 
 #include "common/run.h"
 #include "common/screen.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/test_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  static platform::testing::TestMachine tm;
+  static testkit::TestMachine tm;
   common::Run run(tm.machine);
   common::print_text(run, text);
   common::locate(run, text, text);

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/key_decoder.h"
+#include "screen/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // A pause after every n-th byte, n from 1 to 16; 0 pauses only at the end.
   const std::size_t pause_every = data[0] % 17;
-  platform::KeyDecoder decoder;
+  screen::KeyDecoder decoder;
   auto check_events = [&decoder] {
     while (auto event = decoder.next_event()) {
       if (!event->is_break && event->code == 0) std::abort();

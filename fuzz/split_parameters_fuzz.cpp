@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/parameters.h"
-#include "platform/command_tail.h"
+#include "dos/command_tail.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       start = i + 1;
     }
   }
-  if (platform::build_command_tail(words).size() > platform::kMaxCommandTail) std::abort();
+  if (dos::build_command_tail(words).size() > dos::kMaxCommandTail) std::abort();
   return 0;
 }

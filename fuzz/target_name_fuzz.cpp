@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "nuvex/target_name.h"
-#include "platform/dos_path.h"
+#include "common/files.h"
+#include "common/run.h"
+#include "testkit/test_machine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -25,8 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view pattern = std::string_view(bytes).substr(0, cut);
   const std::string_view file_name = std::string_view(bytes).substr(cut);
 
-  platform::DosNames names;
-  const bool folder = nuvex::names_folder(names, pattern);
+  static testkit::TestMachine machine;
+  common::Run run{machine.machine};
+  const bool folder = common::names_folder(run, pattern);
   for (bool as_folder : {folder, !folder}) {
     const std::optional<nuvex::TargetName> name =
         nuvex::make_target_name(pattern, as_folder, file_name);

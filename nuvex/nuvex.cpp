@@ -12,7 +12,6 @@
 #include "common/screen.h"
 #include "common/text.h"
 #include "nuvex/target_name.h"
-#include "platform/file_search.h"
 
 namespace nuvex {
 
@@ -49,15 +48,7 @@ constexpr const char* kSyntaxReminder[] = {
 // Under an error line, the file's name lines up with the error's text.
 constexpr const char* kFileIndent = "               ";
 
-// A failed copy whose target is a read-only file: the copy refused to replace it, which is
-// the safeguard working, not an error.
-bool read_only_file(platform::DosNames& names, std::string_view name) {
-  platform::FileSearch search;
-  if (!search.first(names, name, platform::attribute::kHidden)) return false;
-  return (search.record().attribute & platform::attribute::kReadOnly) != 0;
-}
-
-void report_failure(common::Run& run, platform::DosError error, std::string_view source,
+void report_failure(common::Run& run, dos::DosError error, std::string_view source,
                     std::string_view target) {
   common::report_dos_error(run, error);
   common::print_text(run, kFileIndent);
@@ -156,13 +147,13 @@ CopyTally copy_matches(common::Run& run, std::string_view source, std::string_vi
   CopyTally tally;
   common::FileState& files = run.files;
   // What the pattern names cannot change while files are copied, so it is looked up once.
-  const bool folder = names_folder(files.names, target);
+  const bool folder = common::names_folder(run, target);
   for (std::optional<common::Text> match = common::find_first(run, source); match;
        match = common::find_next(run)) {
     const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());
     if (!to) {
       // DOS answers a path too long for its buffer as one it cannot find.
-      report_failure(run, platform::DosError::kPathNotFound, *match, target);
+      report_failure(run, dos::DosError::kPathNotFound, *match, target);
       ++tally.failed;
       continue;
     }
@@ -176,8 +167,9 @@ CopyTally copy_matches(common::Run& run, std::string_view source, std::string_vi
         ++tally.skipped;
         break;
       case common::CopyOutcome::kFailed:
-        if (result.error == platform::DosError::kAccessDenied &&
-            read_only_file(files.names, to->view())) {
+        // A read-only target refused by the copy is the safeguard working, not an error.
+        if (result.error == dos::DosError::kAccessDenied &&
+            common::is_read_only_file(run, to->view())) {
           ++tally.skipped;
         } else {
           report_failure(run, result.error, *match, to->view());

@@ -8,13 +8,10 @@
 #include <cstdint>
 
 #include "common/text.h"
-#include "platform/file_search.h"
 
 namespace nuvex {
 
 namespace {
-
-bool has_wildcard(std::string_view text) { return text.find_first_of("*?") != text.npos; }
 
 // Where the pattern's last part begins: after its last drive colon or folder separator.
 std::size_t last_part_start(std::string_view pattern) {
@@ -107,24 +104,6 @@ bool TargetName::append(std::string_view bytes) {
   size_ += bytes.size();
   bytes_[size_] = '\0';
   return true;
-}
-
-bool names_folder(platform::DosNames& names, std::string_view pattern) {
-  pattern = common::text_bytes(pattern);
-  if (has_wildcard(pattern)) return false;
-  const std::string_view part = pattern.substr(last_part_start(pattern));
-  if (part.empty()) return false;
-  // The host lists no "." or ".." entries, so these are asked of the name resolver instead.
-  if (part == "." || part == "..") return names.resolve_folder(pattern).ok();
-  // A search that admits folders, hidden ones too: on this host a folder is hidden only for
-  // the dot its name starts with, and a user who names one means it.
-  platform::FileSearch search;
-  constexpr std::uint8_t kFolders = platform::attribute::kDirectory | platform::attribute::kHidden;
-  for (platform::DosStatus found = search.first(names, pattern, kFolders); found;
-       found = search.next()) {
-    if ((search.record().attribute & platform::attribute::kDirectory) != 0) return true;
-  }
-  return false;
 }
 
 std::optional<TargetName> make_target_name(std::string_view pattern, bool folder,

@@ -8,8 +8,6 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/dos_path.h"
-
 namespace nuvex {
 
 // Up to 63 bytes and the terminator a DOS path buffer keeps room for.
@@ -30,13 +28,8 @@ class TargetName {
   std::size_t size_ = 0;
 };
 
-// Whether the pattern is the name of an existing folder, so that each file keeps its own name
-// inside it. Patterns with wildcards are never looked up, nor are those that end in a drive or
-// a backslash (they already say "in this folder"); "." and ".." are folders when they resolve.
-bool names_folder(platform::DosNames& names, std::string_view pattern);
-
 // The target name for `file_name` (a name without folders) under `pattern`; `folder` is what
-// names_folder answered for the pattern. The pattern's drive and folders are kept as written
+// common::names_folder answered for the pattern. The pattern's drive and folders are kept as written
 // and its last part is laid over the file name: "?" takes the file name's character there,
 // "*" the rest of its name or extension, other characters replace it. A pattern that ends
 // with its drive or folders, or is empty, gives the file name itself. No name: the result

@@ -8,13 +8,12 @@
 #include "common/numbers.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "platform/keyboard.h"
 
 namespace pickyn {
 
 namespace {
 
-namespace keys = platform::keys;
+namespace keys = common::keys;
 
 constexpr const char* kFrameTopYes = "\xC9\xCD\xCD\xCD\xCD\xCD\xBB   \xDA\xC4\xC4\xC4\xC4\xC4\xBF";
 constexpr const char* kFrameBottomYes = "\xC8\xCD\xCD\xCD\xCD\xCD\xBC   \xC0\xC4\xC4\xC4\xC4\xC4\xD9";

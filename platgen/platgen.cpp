@@ -88,7 +88,7 @@ void run(common::Run& run) {
   }
   common::Text size = "0";
   do {
-    common::number_add(common::number_text(static_cast<std::int32_t>(run.files.search.record().size)),
+    common::number_add(common::number_text(static_cast<std::int32_t>(common::found_size(run))),
                        size);
   } while (common::find_next(run));
   common::number_greater(run, size, "63900");

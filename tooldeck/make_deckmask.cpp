@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platgen/screen_file.h"
+#include "screen/cp437.h"
+#include "common/screen_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   int number = 0;
   while (std::getline(in, row)) {
     ++number;
-    std::string bytes = platform::cp437::from_utf8(row);
+    std::string bytes = screen::cp437::from_utf8(row);
     // Every row fills the screen's width, except the last: its last cell would scroll.
     if (in.peek() != EOF ? bytes.size() != 80 : bytes.size() >= 80) {
       std::cerr << argv[1] << ":" << number << ": a row is 80 characters, the last one fewer\n";
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     text += bytes;
   }
   std::ofstream out(argv[2], std::ios::binary);
-  const std::string file = platgen::make_screen_file(text);
+  const std::string file = common::make_screen_file(text);
   out.write(file.data(), static_cast<std::streamsize>(file.size()));
   return out ? 0 : 1;
 }

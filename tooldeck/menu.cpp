@@ -8,7 +8,6 @@
 #include "common/programs.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "platform/keyboard.h"
 #include "tooldeck/tasks.h"
 
 namespace tooldeck {
@@ -28,7 +27,7 @@ const std::array<Entry, kEntryCount> kEntries = {{
 
 namespace {
 
-namespace keys = platform::keys;
+namespace keys = common::keys;
 
 constexpr std::size_t kDescriptionWidth = 75;
 constexpr const char* kDescriptionEnd = "\xFA";
@@ -56,11 +55,11 @@ common::Text two_digits(int value) {
   return text;
 }
 
-int entry_of_hot_key(platform::KeyCode key) {
+int entry_of_hot_key(common::KeyCode key) {
   for (int i = 0; i < kEntryCount; ++i) {
     const char hot = kEntries[static_cast<std::size_t>(i)].hot_key;
-    if (key == static_cast<platform::KeyCode>(hot) ||
-        key == static_cast<platform::KeyCode>(hot - 'a' + 'A')) {
+    if (key == static_cast<common::KeyCode>(hot) ||
+        key == static_cast<common::KeyCode>(hot - 'a' + 'A')) {
       return i + 1;
     }
   }
@@ -95,7 +94,7 @@ void Menu::draw_bar() {
 }
 
 void Menu::show_clock() {
-  const platform::DosTime now = run_.machine.clock.time();
+  const common::TimeOfDay now = common::time_of_day(run_);
   run_.last_exit_code = now.hour;
   common::Text clock = two_digits(now.hour);
   run_.last_exit_code = now.minute;
@@ -148,7 +147,7 @@ void Menu::run() {
   paint_menu();
   for (;;) {
     common::read_key(run_);
-    const platform::KeyCode key = run_.last_exit_code;
+    const common::KeyCode key = run_.last_exit_code;
     if (key == keys::kEsc) end();
     if (key == keys::kEnter) {
       run_task_of(current_);

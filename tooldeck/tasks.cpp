@@ -10,8 +10,6 @@
 #include "common/programs.h"
 #include "common/screen.h"
 #include "common/text.h"
-#include "platform/command_tail.h"
-#include "platform/keyboard.h"
 
 namespace tooldeck {
 
@@ -78,10 +76,10 @@ common::Text ask_under_panel(Menu& menu, const char* prompt, std::size_t longest
 }
 
 // " /C dir " + answer + " /p " must fit a command tail.
-constexpr std::size_t kLongestDirAnswer = platform::kMaxCommandTail - 12;
+constexpr std::size_t kLongestDirAnswer = common::kMaxCommandTail - 12;
 // The longest form of RunDOS's line is the one handed on to the interpreter when no program
 // named command is found: "/C command" + " /c " + answer.
-constexpr std::size_t kLongestDosCommand = platform::kMaxCommandTail - 15;
+constexpr std::size_t kLongestDosCommand = common::kMaxCommandTail - 15;
 
 int dir_list(Menu& menu) {
   common::Text answer =
@@ -130,7 +128,7 @@ int format_a(Menu& menu) {
       high_density = run.last_exit_code == '2';
       break;
     }
-    if (run.last_exit_code == platform::keys::kEsc) return 1;
+    if (run.last_exit_code == common::keys::kEsc) return 1;
   }
   print(menu, kClear);
   common::locate(run, "8", "1");

@@ -14,19 +14,19 @@
 
 #include "common/programs.h"
 #include "common/run.h"
-#include "platform/process.h"
-#include "platform/terminal.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "host/process.h"
+#include "host/terminal.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 extern char** environ;
 
 namespace command {
 namespace {
 
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 struct Finished {
   int status = -1;
@@ -116,10 +116,10 @@ TEST_F(EndToEndTest, ACtrlCEndInAProgramEndsTheInterpreterByCtrlC) {
 // A program of the suite on a machine whose starts are real.
 class SuiteProgramTest : public EndToEndTest {
  protected:
-  platform::testing::TestMachine tm;
-  platform::Terminal no_terminal{-1};
-  platform::HostPrograms programs{tm.machine, no_terminal};
-  platform::Machine machine{tm.screen, tm.console, tm.keyboard, tm.clock, programs};
+  testkit::TestMachine tm;
+  host::Terminal no_terminal{-1};
+  host::HostPrograms programs{tm.machine, no_terminal};
+  dos::Machine machine{tm.screen, tm.console, tm.keyboard, tm.clock, programs};
   common::Run run{machine};
   ScopedCurrentDirectory cwd{tmp.path()};
 };

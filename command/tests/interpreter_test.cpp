@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/dos_time.h"
-#include "platform/programs.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "dos/dos_time.h"
+#include "dos/programs.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace command {
 namespace {
 
-using platform::testing::modified_time;
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::set_modified_time;
-using platform::testing::TempFolder;
+using testkit::modified_time;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::set_modified_time;
+using testkit::TempFolder;
 
 constexpr std::time_t kOld = 1'500'000'000;
 
@@ -58,7 +58,7 @@ class InterpreterTest : public ::testing::Test {
   ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
   ScopedVariable path{"PATH", "C:\\BIN"};
   ScopedCurrentDirectory cwd{tmp.path()};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
 };
 
 TEST_F(InterpreterTest, CopyJoinsByteForByte) {
@@ -204,7 +204,7 @@ class DirTest : public InterpreterTest {
   }
 
   const std::time_t stamp_time =
-      platform::host_from_stamp(platform::make_stamp(1991, 3, 15, 14, 5, 0));
+      dos::host_from_stamp(dos::make_stamp(1991, 3, 15, 14, 5, 0));
 };
 
 std::string without_free_bytes(const std::string& output) {
@@ -388,7 +388,7 @@ TEST_F(InterpreterTest, WhichProgramANameStarts) {
       {".\\hosthere x", "./hosthere", " x", ""},
       {"job", "", "", "Batch files cannot be run here\r\n"},
       // After PATH, the suite's own folder (this test program's).
-      {"command_tests x", platform::executable_folder() + "/command_tests", " x", ""},
+      {"command_tests x", dos::executable_folder() + "/command_tests", " x", ""},
       {"nosuch", "", "", "Bad command or file name\r\n"},
   };
   for (const Case& c : cases) {
@@ -413,12 +413,12 @@ TEST_F(InterpreterTest, WhichProgramANameStarts) {
 
 TEST_F(InterpreterTest, TheExitCodeIsTheLastProgramsAndCtrlCEndsAll) {
   tmp.write("tool.com", "");
-  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 9));
+  tm.programs.answer(dos::make_exit_word(dos::EndedBy::kNormalEnd, 9));
   EXPECT_EQ(command("tool").exit_code, 9);
-  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 4));
-  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kNormalEnd, 6));
+  tm.programs.answer(dos::make_exit_word(dos::EndedBy::kNormalEnd, 4));
+  tm.programs.answer(dos::make_exit_word(dos::EndedBy::kNormalEnd, 6));
   EXPECT_EQ(command("tool | tool").exit_code, 6);
-  tm.programs.answer(platform::make_exit_word(platform::EndedBy::kCtrlC, 0));
+  tm.programs.answer(dos::make_exit_word(dos::EndedBy::kCtrlC, 0));
   EXPECT_EQ(command("tool | tool").kind, common::EndKind::kBreak);
   EXPECT_EQ(tm.programs.starts().size(), 4u);
 }

@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "common/parameters.h"
-#include "platform/command_tail.h"
+#include "dos/command_tail.h"
 
 namespace common {
 namespace {
 
 std::vector<std::string> round_trip(const std::vector<std::string_view>& words) {
   ParameterList list;
-  list.split(platform::build_command_tail(words));
+  list.split(dos::build_command_tail(words));
   std::vector<std::string> out;
   for (int n = 1; n <= list.count(); ++n) out.emplace_back(list[n].view());
   return out;
@@ -37,15 +37,15 @@ TEST(CommandTail, SplitsBackIntoTheSameWords) {
 
 TEST(CommandTail, BuildsTheTailDosPasses) {
   std::vector<std::string_view> words = {"1", "1", "23", "80"};
-  EXPECT_EQ(platform::build_command_tail(words), " 1 1 23 80");
-  EXPECT_EQ(platform::build_command_tail({}), "");
+  EXPECT_EQ(dos::build_command_tail(words), " 1 1 23 80");
+  EXPECT_EQ(dos::build_command_tail({}), "");
 }
 
 TEST(CommandTail, IsCutToTheLongestTail) {
   std::string long_word(300, 'w');
   std::vector<std::string_view> words(40, "word");
   words.push_back(long_word);
-  EXPECT_EQ(platform::build_command_tail(words).size(), platform::kMaxCommandTail);
+  EXPECT_EQ(dos::build_command_tail(words).size(), dos::kMaxCommandTail);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/screen.h"
-#include "platform/cp437.h"
-#include "platform/testing/test_machine.h"
+#include "screen/cp437.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
@@ -29,7 +29,7 @@ const char* const kPanelRows[] = {
 
 class DosBasicsTest : public ::testing::Test {
  protected:
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run{tm.machine};
 };
 
@@ -41,7 +41,7 @@ TEST_F(DosBasicsTest, ThePanelFillsRowsOneToElevenOfAClearedScreen) {
     EXPECT_EQ(tm.screen.row_text(r), kPanelRows[r]);
   }
   EXPECT_EQ(tm.screen.row_text(11), std::string(80, ' '));
-  EXPECT_EQ(tm.screen.get_cursor(), (platform::CursorPos{11, 0}));
+  EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{11, 0}));
   EXPECT_TRUE(tm.console.bytes().empty()) << "the panel is drawn through the BIOS";
 }
 
@@ -69,10 +69,10 @@ TEST_F(DosBasicsTest, TheBlinkingNoticeLeavesItsWordsToTheConsoleDriver) {
             "\x1b[8;4H \xDB\x1b[7;5m  Waiting  \x1b[0m\xDB"
             "\x1b[9;4H \xDB\x1b[7;5m  for      \x1b[0m\xDB"
             "\x1b[10;4H \xDB\x1b[7;5m  Input!   \x1b[0m\xDB");
-  EXPECT_EQ(platform::cp437::from_utf8(tm.screen.row_text(7)).substr(3, 14),
+  EXPECT_EQ(screen::cp437::from_utf8(tm.screen.row_text(7)).substr(3, 14),
             std::string(kWaitingNotice[0]));
-  const platform::Cell word = tm.screen.cell(7, 6);
-  const platform::Cell block = tm.screen.cell(7, 4);
+  const screen::Cell word = tm.screen.cell(7, 6);
+  const screen::Cell block = tm.screen.cell(7, 4);
   EXPECT_NE(word.attr, block.attr) << "the words stand out from the blocks";
 }
 

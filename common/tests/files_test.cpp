@@ -17,19 +17,19 @@
 #include <vector>
 
 #include "common/screen.h"
-#include "platform/dos_time.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "dos/dos_time.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
 
-using platform::DosError;
-using platform::testing::modified_time;
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::set_modified_time;
-using platform::testing::TempFolder;
+using dos::DosError;
+using testkit::modified_time;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::set_modified_time;
+using testkit::TempFolder;
 
 constexpr std::time_t kDay = 24 * 3600;
 constexpr std::time_t kOld = 1'500'000'000;
@@ -106,7 +106,7 @@ class FilesTest : public ::testing::Test {
   TempFolder tmp;
   ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
   ScopedCurrentDirectory cwd{tmp.path()};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run{tm.machine};
 };
 
@@ -156,11 +156,11 @@ TEST_F(FilesTest, TheMatchsRecordAndNamePartStayReadable) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->view(), run.files.full_name());
   EXPECT_EQ(run.files.found_name(), "b.doc");
-  const platform::SearchRecord& record = run.files.search.record();
+  const dos::SearchRecord& record = run.files.search.record();
   EXPECT_EQ(record.attribute, 0);
   EXPECT_EQ(record.size, 2u);
   EXPECT_EQ(record.name, "b.doc");
-  EXPECT_EQ(record.stamp, platform::stamp_from_host(kOld));
+  EXPECT_EQ(record.stamp, dos::stamp_from_host(kOld));
   EXPECT_FALSE(find_next(run));
 }
 
@@ -414,7 +414,7 @@ TEST_F(FilesTest, AWriteErrorOnStandardOutputIsAFailure) {
 int copy_in_child(const std::function<void(Run&)>& prepare, const char* target) {
   const pid_t pid = fork();
   if (pid == 0) {
-    platform::testing::TestMachine child_machine;
+    testkit::TestMachine child_machine;
     auto child_run = std::make_unique<Run>(child_machine.machine);
     prepare(*child_run);
     const CopyResult result = copy_file(*child_run, "BIG.BIN", target, CopyRule::kAlways);
@@ -524,7 +524,7 @@ TEST_F(FilesTest, ErrorReportsCarryTheTextsOfTheCodes) {
 TEST_F(FilesTest, ErrorReportsInBiosOutputModeGoToTheScreen) {
   report_dos_error(run, 8);
   EXPECT_EQ(tm.screen.row_text(0).substr(0, 34), "*** ERROR ***  Insufficient memory");
-  EXPECT_EQ(tm.screen.get_cursor(), (platform::CursorPos{1, 0}));
+  EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{1, 0}));
   EXPECT_TRUE(tm.console.bytes().empty());
 }
 
@@ -591,6 +591,47 @@ TEST_F(FilesTest, AProgramEndingWhileWritingIntoAFileGivesStandardOutputBack) {
   EXPECT_EQ(standard_output_identity(), before);
   EXPECT_EQ(run.output_mode, OutputMode::kBios);
   EXPECT_EQ(tmp.read("PART.TXT"), "part");
+}
+
+TEST(FolderNamesTest, WhichPatternsNameAnExistingFolder) {
+  TempFolder tmp;
+  tmp.make_folder("Backup");
+  tmp.make_folder("Old.Dir");
+  tmp.make_folder(".keep");
+  tmp.make_folder("Backup/inner");
+  tmp.write("new.txt", "");
+  ScopedVariable drive_c("DOSDECK_DRIVE_C", tmp.path());
+  ScopedCurrentDirectory cwd(tmp / "Backup");
+  struct Case {
+    const char* pattern;
+    bool folder;
+  };
+  const Case cases[] = {
+      {"C:\\BACKUP", true},
+      {"c:/backup", true},
+      {"INNER", true},
+      {"C:\\OLD.DIR", true},
+      {"C:\\.KEEP", true},
+      {".", true},
+      {"..", true},
+      {"C:\\BACKUP\\..", true},
+      {"..\\OLD.DIR", true},
+      {"C:\\BACKUP\\", false},
+      {"C:", false},
+      {"", false},
+      {"C:\\NEW.TXT", false},
+      {"C:\\NOWHERE", false},
+      {"C:\\NOWHERE\\..", false},
+      {"C:\\BACK*", false},
+      {"C:\\BACKU?", false},
+      {"Q:\\BACKUP", false},
+  };
+  testkit::TestMachine tm;
+  common::Run run{tm.machine};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(names_folder(run, c.pattern), c.folder);
+  }
 }
 
 }  // namespace

@@ -5,21 +5,21 @@
 
 #include "common/keys.h"
 #include "common/run.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
 
-namespace keys = platform::keys;
+namespace keys = screen::keys;
 
 class KeysTest : public ::testing::Test {
  protected:
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run{tm.machine};
 };
 
 TEST_F(KeysTest, ReadKeyStoresTheKeyCode) {
-  const platform::KeyCode presses[] = {keys::kLeft, 'a', keys::kEnter, keys::kF1, 0xE9};
+  const screen::KeyCode presses[] = {keys::kLeft, 'a', keys::kEnter, keys::kF1, 0xE9};
   for (auto key : presses) tm.keyboard.press(key);
   for (auto key : presses) {
     read_key(run);
@@ -87,7 +87,7 @@ TEST_F(KeysTest, AKeyCutsTheWaitShortAndStaysUnread) {
 TEST_F(KeysTest, InputLineEditsAndEchoes) {
   struct Case {
     const char* name;
-    std::vector<platform::KeyCode> keys;
+    std::vector<screen::KeyCode> keys;
     std::string line;
     std::string echo;
   };

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
 
-using platform::EndedBy;
-using platform::FileControlBlock;
-using platform::make_exit_word;
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using dos::EndedBy;
+using dos::FileControlBlock;
+using dos::make_exit_word;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 FileControlBlock block(std::uint8_t drive, std::string_view name, std::string_view extension) {
   FileControlBlock made;
@@ -52,7 +52,7 @@ class ProgramsTest : public ::testing::Test {
   ScopedVariable path{"PATH", "C:\\BIN;" + tmp / "tools"};
   ScopedVariable comspec{"COMSPEC", tmp / "shell"};
   ScopedCurrentDirectory cwd{tmp.path()};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run{tm.machine};
 };
 
@@ -82,7 +82,7 @@ TEST_F(ProgramsTest, FormatWithADriveTailStartsFromTheCurrentDirectoryFirst) {
   tmp.write("bin/FORMAT.COM", "");
   run_program(run, "FORMAT", " A: \r");
   EXPECT_EQ(only_start(), std::make_pair(std::string("./FORMAT.COM"), std::string(" A:")));
-  const platform::testing::RecordedStart& start = tm.programs.starts().front();
+  const testkit::RecordedStart& start = tm.programs.starts().front();
   EXPECT_EQ(start.first, block(1, "", ""));
   EXPECT_EQ(start.second, FileControlBlock{});
 }
@@ -201,7 +201,7 @@ TEST_F(ProgramsTest, TheInterpreterComesFromComspecOrBesideTheSuite) {
 TEST_F(ProgramsTest, TheExitWordBecomesTheLastExitCode) {
   tmp.write("X.COM", "");
   struct Case {
-    platform::ExitWord word;
+    dos::ExitWord word;
     std::uint16_t last;
   };
   const Case cases[] = {

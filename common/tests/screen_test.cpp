@@ -7,19 +7,19 @@
 #include <string>
 
 #include "common/run.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
 
-using platform::testing::screen_row;
+using testkit::screen_row;
 
 class ScreenTest : public ::testing::Test {
  protected:
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run{tm.machine};
 
-  platform::CursorPos cursor() { return tm.screen.get_cursor(); }
+  screen::CursorPos cursor() { return tm.screen.get_cursor(); }
 };
 
 TEST_F(ScreenTest, BiosModeCarriesOutCursorPlacingAndClearing) {
@@ -27,7 +27,7 @@ TEST_F(ScreenTest, BiosModeCarriesOutCursorPlacingAndClearing) {
     const char* name;
     std::string text;
     std::string row0;  // what the top row shows afterwards
-    platform::CursorPos cursor;
+    screen::CursorPos cursor;
   };
   const Case cases[] = {
       {"row and column", "\x1b[5;10H", "", {4, 9}},
@@ -63,14 +63,14 @@ TEST_F(ScreenTest, BiosModeClearsWithTheEscapeOrTheNotation) {
     print_text(run, "\x1b[10;10Hsome text");
     print_text(run, clear);
     for (int r = 0; r < 25; ++r) EXPECT_EQ(tm.screen.row_text(r), screen_row(""));
-    EXPECT_EQ(cursor(), (platform::CursorPos{0, 0}));
+    EXPECT_EQ(cursor(), (screen::CursorPos{0, 0}));
   }
 }
 
 TEST_F(ScreenTest, BiosModeTeletypeWrapsAndScrolls) {
   print_text(run, "\x1b[25;80HX");
   EXPECT_EQ(tm.screen.row_text(23), screen_row("").substr(0, 79) + "X");
-  EXPECT_EQ(cursor(), (platform::CursorPos{24, 0}));
+  EXPECT_EQ(cursor(), (screen::CursorPos{24, 0}));
   print_text(run, "\x1b[1;1H\\\\7");
   EXPECT_EQ(tm.screen.bell_count(), 1);
 }
@@ -119,7 +119,7 @@ TEST_F(ScreenTest, LocateWritesNumbersAsTheyParse) {
   EXPECT_EQ(tm.console.bytes(), "\x1b[5;0H\x1b[12;-3H");
   set_bios_output(run);
   locate(run, "05", "17");
-  EXPECT_EQ(cursor(), (platform::CursorPos{4, 16}));
+  EXPECT_EQ(cursor(), (screen::CursorPos{4, 16}));
 }
 
 TEST_F(ScreenTest, SaveAndRestoreBringBackEveryCellAndTheCursor) {
@@ -130,13 +130,13 @@ TEST_F(ScreenTest, SaveAndRestoreBringBackEveryCellAndTheCursor) {
   const auto before = tm.rows();
 
   save_screen(run);
-  EXPECT_EQ(cursor(), (platform::CursorPos{42, 79}));
+  EXPECT_EQ(cursor(), (screen::CursorPos{42, 79}));
   print_text(run, "\x1b[2Jscribble");
   restore_screen(run);
 
   EXPECT_EQ(tm.rows(), before);
-  EXPECT_EQ(cursor(), (platform::CursorPos{12, 46}));
-  EXPECT_EQ(tm.screen.cell(30, 5), (platform::Cell{'Z', 0x1E}));
+  EXPECT_EQ(cursor(), (screen::CursorPos{12, 46}));
+  EXPECT_EQ(tm.screen.cell(30, 5), (screen::Cell{'Z', 0x1E}));
 }
 
 }  // namespace

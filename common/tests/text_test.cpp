@@ -7,7 +7,7 @@
 #include "common/parameters.h"
 #include "common/run.h"
 #include "common/text.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/test_machine.h"
 
 namespace common {
 namespace {
@@ -168,7 +168,7 @@ TEST(Numbers, ComparisonsSetTheLastExitCode) {
       {"greater or equal below", number_greater_or_equal, "1", "2", 0},
       {"text that is no number reads as 0", number_greater, "21", "x", 1},
   };
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   common::Run run(tm.machine);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,7 +184,7 @@ TEST(Run, ExitCodesAndTheLastExitCodeAsText) {
     std::uint8_t code;
   };
   const Case cases[] = {{"256", 0}, {"-1", 255}, {"2", 2}, {"", 0}, {"x", 0}, {"511", 255}};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     static const char* code_text;

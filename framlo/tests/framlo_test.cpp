@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/test_machine.h"
 
 namespace framlo {
 namespace {
 
-using platform::CursorPos;
+using screen::CursorPos;
 
-using platform::testing::screen_row;
+using testkit::screen_row;
 
 std::string repeat(const std::string& glyph, int n) {
   std::string s;
@@ -24,7 +24,7 @@ std::string repeat(const std::string& glyph, int n) {
 
 class FramloTest : public ::testing::Test {
  protected:
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
 
   common::ProgramEnd framlo(std::string_view tail) {
     return common::execute(tm.machine, tail, framlo::run);
@@ -114,7 +114,7 @@ TEST_F(FramloTest, MissingCornerShowsTheUsageWithItsBell) {
 
   for (const char* tail : {" 1 1 23", " 1 1 23 \"\"", "", " '' 1 2 3"}) {
     SCOPED_TRACE(tail);
-    platform::testing::TestMachine fresh;
+    testkit::TestMachine fresh;
     EXPECT_EQ(common::execute(fresh.machine, tail, framlo::run).exit_code, 0);
     EXPECT_EQ(fresh.rows(), usage);
     EXPECT_EQ(fresh.screen.bell_count(), 1);

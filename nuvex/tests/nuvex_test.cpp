@@ -17,25 +17,25 @@
 
 #include "common/dos_basics.h"
 #include "common/files.h"
-#include "platform/cp437.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "screen/cp437.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
 namespace nuvex {
 namespace {
 
-using platform::testing::modified_time;
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::set_modified_time;
-using platform::testing::TempFolder;
+using testkit::modified_time;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::set_modified_time;
+using testkit::TempFolder;
 
 constexpr std::time_t kDay = 24 * 3600;
 constexpr std::time_t kOld = 1'500'000'000;
 
 using Screen = std::vector<std::string>;
 
-using platform::testing::screen_row;
+using testkit::screen_row;
 
 // The panel's rows with a notice in its small frame.
 Screen panel_with(const common::PanelNotice& notice) {
@@ -43,7 +43,7 @@ Screen panel_with(const common::PanelNotice& notice) {
   for (int r = 0; r < common::kDosBasicsLines; ++r) {
     std::string cells(common::kDosBasicsPanel[static_cast<std::size_t>(r)]);
     if (r >= 7 && r <= 9) cells.replace(3, 14, notice[static_cast<std::size_t>(r - 7)]);
-    rows.push_back(platform::cp437::to_utf8(cells));
+    rows.push_back(screen::cp437::to_utf8(cells));
   }
   return rows;
 }
@@ -55,19 +55,19 @@ const common::PanelNotice kTargetMissing = {" \xDB  Target   \xDB", " \xDB  File
 // to the display (before every key read and every timed wait) and just before each clearing,
 // a new picture only when the rows changed. The final screen alone would hide what the
 // reminder's clearing wiped.
-class WatchedVideo final : public platform::Video {
+class WatchedVideo final : public screen::Video {
  public:
-  explicit WatchedVideo(platform::ScreenModel& screen) : screen_(screen) {}
+  explicit WatchedVideo(screen::ScreenModel& screen) : screen_(screen) {}
 
   void set_mode(std::uint8_t mode) override {
     flush();
     screen_.set_mode(mode);
   }
   std::uint8_t get_mode() override { return screen_.get_mode(); }
-  void set_cursor(platform::CursorPos pos) override { screen_.set_cursor(pos); }
-  platform::CursorPos get_cursor() override { return screen_.get_cursor(); }
-  platform::Cell read_cell() override { return screen_.read_cell(); }
-  void write_cell(platform::Cell cell) override { screen_.write_cell(cell); }
+  void set_cursor(screen::CursorPos pos) override { screen_.set_cursor(pos); }
+  screen::CursorPos get_cursor() override { return screen_.get_cursor(); }
+  screen::Cell read_cell() override { return screen_.read_cell(); }
+  void write_cell(screen::Cell cell) override { screen_.write_cell(cell); }
   void teletype(std::uint8_t ch) override { screen_.teletype(ch); }
   void flush() override {
     Screen now;
@@ -77,12 +77,12 @@ class WatchedVideo final : public platform::Video {
 
   struct Picture {
     Screen rows;
-    platform::CursorPos cursor;
+    screen::CursorPos cursor;
   };
   std::vector<Picture> seen;
 
  private:
-  platform::ScreenModel& screen_;
+  screen::ScreenModel& screen_;
 };
 
 class NuvexTest : public ::testing::Test {
@@ -133,7 +133,7 @@ class NuvexTest : public ::testing::Test {
     for (std::size_t r = 0; r < expected.size(); ++r) {
       EXPECT_EQ(tm.screen.row_text(static_cast<int>(r)), expected[r]) << "row " << r + 1;
     }
-    EXPECT_EQ(tm.screen.get_cursor(), (platform::CursorPos{10, 0}));
+    EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{10, 0}));
   }
 
   TempFolder tmp;
@@ -144,9 +144,9 @@ class NuvexTest : public ::testing::Test {
   }();
   ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
   ScopedCurrentDirectory cwd{tmp / "WORK"};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   WatchedVideo video{tm.screen};
-  platform::Machine machine{video, tm.console, tm.keyboard, tm.clock, tm.programs};
+  dos::Machine machine{video, tm.console, tm.keyboard, tm.clock, tm.programs};
 };
 
 TEST_F(NuvexTest, TheSourcePromptScreenIsDrawnAgainForAShortSource) {
@@ -163,7 +163,7 @@ TEST_F(NuvexTest, TheSourcePromptScreenIsDrawnAgainForAShortSource) {
   const WatchedVideo::Picture* first = first_showing("Input Source filespec");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rows, prompt);
-  EXPECT_EQ(first->cursor, (platform::CursorPos{14, 39}));
+  EXPECT_EQ(first->cursor, (screen::CursorPos{14, 39}));
 
   // "ab" and its Enter, then the whole screen again, with nothing of the short answer left.
   const auto redrawn = std::count_if(video.seen.begin(), video.seen.end(),
@@ -193,7 +193,7 @@ TEST_F(NuvexTest, TheDestinationPromptScreenAsksForTheTargetAlone) {
   const WatchedVideo::Picture* first = first_showing("Input target filespec");
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->rows, prompt);
-  EXPECT_EQ(first->cursor, (platform::CursorPos{14, 35}));
+  EXPECT_EQ(first->cursor, (screen::CursorPos{14, 35}));
 
   // An empty answer is the current folder of the current drive.
   EXPECT_EQ(end.exit_code, 0);
@@ -211,7 +211,7 @@ TEST_F(NuvexTest, ShortSourcesAreTakenFromTheCommandLine) {
   ASSERT_NE(banner, nullptr);
   EXPECT_EQ(banner->rows[1],
             screen_row("                            █  Copying files, please wait █"));
-  EXPECT_EQ(banner->cursor, (platform::CursorPos{2, 0}));
+  EXPECT_EQ(banner->cursor, (screen::CursorPos{2, 0}));
   expect_syntax_reminder();
 }
 
@@ -418,7 +418,7 @@ int run_in_child(const std::string& tail, rlim_t file_size_limit) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{file_size_limit, file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
-    platform::testing::TestMachine child;
+    testkit::TestMachine child;
     const common::ProgramEnd end = common::execute(child.machine, tail, nuvex::run);
     _exit(end.kind == common::EndKind::kNormal ? end.exit_code : 99);
   }

@@ -1,20 +1,16 @@
 // Target names as a table: the patterns a user types at the destination prompt laid over a
-// match's name, the folders whose names hold a dot, the 63-byte limit, and which patterns are
-// taken for existing folders.
+// match's name, the folders whose names hold a dot, and the 63-byte limit.
 #include "nuvex/target_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/testing/temp_folder.h"
+#include "testkit/temp_folder.h"
 
 namespace nuvex {
 namespace {
 
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
 
 TEST(TargetNameTest, PatternsLaidOverTheFileName) {
   struct Case {
@@ -86,46 +82,6 @@ TEST(TargetNameTest, NamesLongerThanSixtyThreeBytesAreNotMade) {
     if (name) {
       EXPECT_LE(name->size(), TargetName::kCapacity);
     }
-  }
-}
-
-TEST(TargetNameTest, WhichPatternsNameAnExistingFolder) {
-  TempFolder tmp;
-  tmp.make_folder("Backup");
-  tmp.make_folder("Old.Dir");
-  tmp.make_folder(".keep");
-  tmp.make_folder("Backup/inner");
-  tmp.write("new.txt", "");
-  ScopedVariable drive_c("DOSDECK_DRIVE_C", tmp.path());
-  ScopedCurrentDirectory cwd(tmp / "Backup");
-  struct Case {
-    const char* pattern;
-    bool folder;
-  };
-  const Case cases[] = {
-      {"C:\\BACKUP", true},
-      {"c:/backup", true},
-      {"INNER", true},
-      {"C:\\OLD.DIR", true},
-      {"C:\\.KEEP", true},
-      {".", true},
-      {"..", true},
-      {"C:\\BACKUP\\..", true},
-      {"..\\OLD.DIR", true},
-      {"C:\\BACKUP\\", false},
-      {"C:", false},
-      {"", false},
-      {"C:\\NEW.TXT", false},
-      {"C:\\NOWHERE", false},
-      {"C:\\NOWHERE\\..", false},
-      {"C:\\BACK*", false},
-      {"C:\\BACKU?", false},
-      {"Q:\\BACKUP", false},
-  };
-  platform::DosNames names;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.pattern);
-    EXPECT_EQ(names_folder(names, c.pattern), c.folder);
   }
 }
 

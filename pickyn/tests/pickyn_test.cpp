@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/testing/test_machine.h"
+#include "screen/cp437.h"
+#include "screen/keyboard.h"
+#include "testkit/test_machine.h"
 
 namespace pickyn {
 namespace {
 
 namespace fs = std::filesystem;
-namespace keys = platform::keys;
+namespace keys = screen::keys;
 
-using platform::testing::screen_row;
+using testkit::screen_row;
 
 const char* kYesGroup[] = {"╔═════╗   ┌─────┐", "║ Yes ║   │ No! │", "╚═════╝   └─────┘"};
 const char* kNoGroup[] = {"┌─────┐   ╔═════╗", "│ Yes │   ║ No! ║", "└─────┘   ╚═════╝"};
@@ -56,7 +56,7 @@ class PickynTest : public ::testing::Test {
     }
   }
 
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   static inline const Edition* edition_ = nullptr;
   fs::path old_dir_;
   fs::path dir_;
@@ -89,8 +89,8 @@ TEST_F(PickynTest, GroupPlacementAndPreselection) {
 TEST_F(PickynTest, TheSeventeenthCellWrapsAtColumn65) {
   tm.keyboard.press(keys::kEsc);
   pickyn(kMarkerEdition, " 21 65");
-  EXPECT_EQ(platform::cp437::from_utf8(tm.screen.row_text(20)).substr(64),
-            platform::cp437::from_utf8(kYesGroup[0]).substr(0, 16));
+  EXPECT_EQ(screen::cp437::from_utf8(tm.screen.row_text(20)).substr(64),
+            screen::cp437::from_utf8(kYesGroup[0]).substr(0, 16));
   // Each line's last cell lands at the start of the next row: the frame corner, the label's
   // side bar (line 2 is placed on the row line 1 wrapped onto), then the bottom corner.
   EXPECT_EQ(tm.screen.cell(21, 0).ch, 0xBF);
@@ -101,7 +101,7 @@ TEST_F(PickynTest, TheSeventeenthCellWrapsAtColumn65) {
 TEST_F(PickynTest, KeysMoveTheSelectionAndAnswer) {
   struct Case {
     const char* name;
-    std::vector<platform::KeyCode> keys;
+    std::vector<screen::KeyCode> keys;
     int answer;  // 2 yes, 1 no, 0 none
   };
   const Case cases[] = {
@@ -166,7 +166,7 @@ TEST_F(PickynTest, MarkerEditionDrawsThroughTheBios) {
   tm.keyboard.press(keys::kEsc);
   pickyn(kMarkerEdition, " 2 3");
   EXPECT_TRUE(tm.console.bytes().empty());
-  EXPECT_EQ(tm.screen.get_cursor(), (platform::CursorPos{3, 19}));
+  EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{3, 19}));
 }
 
 TEST_F(PickynTest, FailedChecksShowTheUsageAfterTheWait) {
@@ -174,7 +174,7 @@ TEST_F(PickynTest, FailedChecksShowTheUsageAfterTheWait) {
   for (const Edition* edition : {&kMarkerEdition, &kLevelEdition}) {
     for (const char* tail : tails) {
       SCOPED_TRACE(std::string(tail) + (edition->marker_files ? " marker" : " level"));
-      platform::testing::TestMachine fresh;
+      testkit::TestMachine fresh;
       touch("YES.YES");
       touch("NO.NO");
       fresh.clock.set_time(9, 0, 0);

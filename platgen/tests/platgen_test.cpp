@@ -7,18 +7,18 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/cp437.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "screen/cp437.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 #include "platgen/platgen.h"
-#include "platgen/screen_file.h"
+#include "common/screen_file.h"
 
 namespace platgen {
 namespace {
 
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 // The temporary header file's name on disk (code page 437's middle dots as UTF-8).
 const std::string kTemporary = "com····.tmp";
@@ -32,11 +32,11 @@ class PlatgenTest : public ::testing::Test {
   }
 
   common::ProgramEnd platgen(std::string_view tail) {
-    tm.programs.on_start([this](const platform::ProgramStart&) {
+    tm.programs.on_start([this](const dos::ProgramStart&) {
       header_while_copying = folder.exists("work/" + kTemporary)
                                  ? folder.read("work/" + kTemporary)
                                  : std::string("(missing)");
-      return platform::ExitWord{0};
+      return dos::ExitWord{0};
     });
     return common::execute(tm.machine, tail, platgen::run);
   }
@@ -55,7 +55,7 @@ class PlatgenTest : public ::testing::Test {
   bool laid_out = lay_out(folder);
   ScopedVariable comspec{"COMSPEC", folder / "INTERP.COM"};
   ScopedCurrentDirectory cwd{folder / "work"};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   std::string header_while_copying;
 };
 
@@ -68,8 +68,8 @@ TEST_F(PlatgenTest, WritesTheHeaderAndStartsTheCopyCommand) {
   EXPECT_EQ(tm.programs.starts()[0].tail,
             " /C copy com\xFA\xFA\xFA\xFA.tmp /b + notes.txt /a DOCS.com ");
   EXPECT_EQ(header_while_copying,
-            std::string(reinterpret_cast<const char*>(kScreenFileHeader.data()),
-                        kScreenFileHeader.size()));
+            std::string(reinterpret_cast<const char*>(common::kScreenFileHeader.data()),
+                        common::kScreenFileHeader.size()));
   EXPECT_FALSE(folder.exists("work/" + kTemporary)) << "the header file is deleted afterwards";
   auto lines = screen_lines();
   EXPECT_EQ(lines[0], "Program's Syntax is--:  DOCS [|Pipe [Filter]] [>Redirect [PRN/File.Ext]]");

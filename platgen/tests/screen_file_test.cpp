@@ -2,7 +2,7 @@
 // file holds, and what running it writes to standard output, to the screen and into a file
 // standard output was redirected to. Each run goes both through the native display loop and
 // instruction by instruction, which must agree byte for byte.
-#include "platgen/screen_file.h"
+#include "common/screen_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,20 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com_program.h"
-#include "platform/host_console.h"
-#include "platform/terminal.h"
-#include "platform/terminal_video.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "com/com_program.h"
+#include "host/host_console.h"
+#include "host/terminal.h"
+#include "host/terminal_video.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 
-namespace platgen {
+namespace common {
 namespace {
 
-using platform::ComOptions;
-using platform::DosResult;
-using platform::testing::TempFolder;
-using platform::testing::TestMachine;
+using com::ComOptions;
+using dos::DosResult;
+using testkit::TempFolder;
+using testkit::TestMachine;
 
 const std::string kHeader(kScreenFileHeader.begin(), kScreenFileHeader.end());
 
@@ -64,7 +64,7 @@ struct Shown {
 
 Shown show(std::string_view file, bool native_loop, std::string_view tail = {}) {
   TestMachine tm;
-  const DosResult<std::uint16_t> word = platform::run_com_image(
+  const DosResult<std::uint16_t> word = com::run_com_image(
       tm.machine, bytes_of(file), "C:\\DOCS.COM", tail, options_for(native_loop));
   EXPECT_TRUE(word.ok());
   return {word.ok() ? *word : std::uint16_t{0xDEAD}, tm.console.bytes()};
@@ -130,7 +130,7 @@ TEST(ScreenFile, TheLargestTextMakesTheLargestFileAndItRunsFromDisk) {
   for (bool native : {true, false}) {
     SCOPED_TRACE(native ? "native loop" : "instruction by instruction");
     TestMachine tm;
-    const DosResult<std::uint16_t> word = platform::run_com_program(
+    const DosResult<std::uint16_t> word = com::run_com_program(
         tm.machine, folder / "DOCS.COM", " any parameters", options_for(native));
     ASSERT_TRUE(word.ok());
     EXPECT_EQ(*word, 0);
@@ -144,7 +144,7 @@ TEST(ScreenFile, OnTheScreenTheConsoleDriverShowsTheGlyphs) {
       "\xC9\xCD\xCD\xBB\r\n\xBA"
       "ok\xBA\r\n\xC8\xCD\xCD\xBC");
   ASSERT_TRUE(
-      platform::run_com_image(tm.machine, bytes_of(file), "C:\\BOX.COM", {}, options_for(true))
+      com::run_com_image(tm.machine, bytes_of(file), "C:\\BOX.COM", {}, options_for(true))
           .ok());
   const std::vector<std::string> rows = tm.rows();
   const std::string_view shown[] = {" ", "╔══╗ ", "║ok║ ", "╚══╝ "};
@@ -161,15 +161,15 @@ TEST(ScreenFile, RedirectedIntoAFileItWritesTheLineFeedAndTheTextOnly) {
     std::FILE* listing = std::tmpfile();
     ASSERT_NE(listing, nullptr);
     {
-      platform::Terminal no_terminal(-1);
-      platform::TerminalVideo video(no_terminal);
-      platform::HostConsole console(no_terminal, video, fileno(listing));
-      platform::testing::FakeClock clock;
-      platform::testing::ScriptedKeyboard keyboard(clock);
-      platform::Machine machine{video, console, keyboard, clock};
+      host::Terminal no_terminal(-1);
+      host::TerminalVideo video(no_terminal);
+      host::HostConsole console(no_terminal, video, fileno(listing));
+      testkit::FakeClock clock;
+      testkit::ScriptedKeyboard keyboard(clock);
+      dos::Machine machine{video, console, keyboard, clock};
       const std::string file = make_screen_file(text);
       const DosResult<std::uint16_t> word =
-          platform::run_com_image(machine, bytes_of(file), "C:\\DOCS.COM", {}, options_for(native));
+          com::run_com_image(machine, bytes_of(file), "C:\\DOCS.COM", {}, options_for(native));
       ASSERT_TRUE(word.ok());
       EXPECT_EQ(*word, 0);
     }
@@ -182,4 +182,4 @@ TEST(ScreenFile, RedirectedIntoAFileItWritesTheLineFeedAndTheTextOnly) {
 }
 
 }  // namespace
-}  // namespace platgen
+}  // namespace common

@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "screen/cp437.h"
+#include "screen/keyboard.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 #include "tooldeck/menu.h"
 #include "tooldeck/tasks.h"
 
 namespace tooldeck {
 namespace {
 
-namespace keys = platform::keys;
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+namespace keys = screen::keys;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 struct Started {
   std::string program;  // the file's name, lower case
@@ -32,7 +32,7 @@ std::ostream& operator<<(std::ostream& out, const Started& s) {
   return out << s.program << " [" << s.tail << "]";
 }
 
-using platform::testing::screen_row;
+using testkit::screen_row;
 
 constexpr std::int64_t kMinute = 60'000;
 
@@ -72,7 +72,7 @@ class TooldeckTest : public ::testing::Test {
   ScopedVariable comspec{"COMSPEC", folder / "shell/INTERP.COM"};
   ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder / "c"};
   ScopedCurrentDirectory cwd{folder / "work"};
-  platform::testing::TestMachine tm;
+  testkit::TestMachine tm;
   static inline const Edition* edition_ = nullptr;
 };
 
@@ -87,14 +87,14 @@ std::string plain_bar(int current) {
         i == current ? "\xDE" + std::string(e.label) + "\xDD" : " " + std::string(e.label) + " ";
     cells.replace(static_cast<std::size_t>(e.column - 1), field.size(), field);
   }
-  return platform::cp437::to_utf8(cells);
+  return screen::cp437::to_utf8(cells);
 }
 
 // The menu ends by a break when the script of keys runs out, leaving the screen as it was.
 TEST_F(TooldeckTest, KeysMoveTheHighlight) {
   struct Case {
     const char* name;
-    std::vector<platform::KeyCode> keys;
+    std::vector<screen::KeyCode> keys;
     int current;
   };
   const Case cases[] = {
@@ -118,7 +118,7 @@ TEST_F(TooldeckTest, KeysMoveTheHighlight) {
     const Entry& e = kEntries[static_cast<std::size_t>(c.current - 1)];
     std::string description(e.description);
     description.resize(75, ' ');
-    EXPECT_EQ(tm.screen.row_text(5), screen_row(3, platform::cp437::to_utf8(description + "\xFA")));
+    EXPECT_EQ(tm.screen.row_text(5), screen_row(3, screen::cp437::to_utf8(description + "\xFA")));
     EXPECT_EQ(starts(), std::vector<Started>{kMask}) << "moving the highlight starts nothing";
   }
 }
@@ -148,8 +148,8 @@ TEST_F(TooldeckTest, ClockShowsHoursAndMinutesOfTheLastRedraw) {
     SCOPED_TRACE(c.plain);
     tm.clock.set_time(c.hour, c.minute, 30);
     menu(kPlainEdition);
-    const std::string cells = platform::cp437::from_utf8(tm.screen.row_text(1));
-    EXPECT_EQ(cells.substr(20, 9), platform::cp437::from_utf8(c.plain));
+    const std::string cells = screen::cp437::from_utf8(tm.screen.row_text(1));
+    EXPECT_EQ(cells.substr(20, 9), screen::cp437::from_utf8(c.plain));
   }
   tm.clock.set_time(0, 0, 0);
   menu(kAnsiEdition);
@@ -159,14 +159,14 @@ TEST_F(TooldeckTest, ClockShowsHoursAndMinutesOfTheLastRedraw) {
 TEST_F(TooldeckTest, TasksStartTheirCommandsAndComeBack) {
   struct Case {
     const char* name;
-    std::vector<platform::KeyCode> keys;  // the keys of the task, after its hot key
+    std::vector<screen::KeyCode> keys;  // the keys of the task, after its hot key
     char hot_key;
     std::vector<Started> started;  // between the two paints of the background
     bool pauses;
     int current_after;
   };
   auto key_string = [](std::string_view text) {
-    std::vector<platform::KeyCode> out(text.begin(), text.end());
+    std::vector<screen::KeyCode> out(text.begin(), text.end());
     out.push_back(keys::kEnter);
     return out;
   };
@@ -185,7 +185,7 @@ TEST_F(TooldeckTest, TasksStartTheirCommandsAndComeBack) {
     SCOPED_TRACE(c.name);
     tm.programs.clear();
     tm.clock.set_time(10, 0, 0);
-    tm.keyboard.press(static_cast<platform::KeyCode>(c.hot_key));
+    tm.keyboard.press(static_cast<screen::KeyCode>(c.hot_key));
     for (auto key : c.keys) tm.keyboard.press(key);
     menu(kPlainEdition);
     std::vector<Started> expected{kMask};
@@ -218,7 +218,7 @@ TEST_F(TooldeckTest, EnterRightAfterStartRunsTheFirstEntry) {
 TEST_F(TooldeckTest, AKeyDuringThePauseActsAfterTheRepaint) {
   struct Case {
     const char* name;
-    platform::KeyCode key;
+    screen::KeyCode key;
     std::vector<std::string> programs_after_pause;
     common::EndKind end;
   };
@@ -256,7 +256,7 @@ TEST_F(TooldeckTest, FormatAsksUntilOneTwoOrEscAndTestsThreeFiles) {
   struct Case {
     const char* name;
     std::vector<std::string> files;
-    platform::KeyCode answer;
+    screen::KeyCode answer;
     std::vector<Started> started;
   };
   const Case cases[] = {
@@ -276,8 +276,8 @@ TEST_F(TooldeckTest, FormatAsksUntilOneTwoOrEscAndTestsThreeFiles) {
     drive.make_folder("DOS");
     for (const auto& f : c.files) drive.write(f, "\xCD\x20");
     tm.programs.clear();
-    for (platform::KeyCode key : {platform::KeyCode{'f'}, platform::KeyCode{'3'}, keys::kEnter,
-                                  platform::KeyCode{'A'}, c.answer}) {
+    for (screen::KeyCode key : {screen::KeyCode{'f'}, screen::KeyCode{'3'}, keys::kEnter,
+                                  screen::KeyCode{'A'}, c.answer}) {
       tm.keyboard.press(key);
     }
     menu(kPlainEdition);
@@ -315,7 +315,7 @@ TEST_F(TooldeckTest, ViewAsciiFillsSixteenRowsWithoutScrolling) {
   // Cells start every ten columns: "128 = Ç" at column 1, "129 = ü" at column 11, ...
   for (int n = 128; n <= 255; ++n) {
     const std::string cells =
-        platform::cp437::from_utf8(rows[static_cast<std::size_t>((n - 128) / 8)]);
+        screen::cp437::from_utf8(rows[static_cast<std::size_t>((n - 128) / 8)]);
     std::string expected = std::to_string(n) + " = " + static_cast<char>(n);
     EXPECT_EQ(cells.substr(static_cast<std::size_t>((n - 128) % 8 * 10), 7), expected) << n;
   }
@@ -339,7 +339,7 @@ TEST_F(TooldeckTest, ExitNotices) {
   }() + "╗";
   const char* notice_middle =
       "    ║ Type:     TOOLDECK        ««« ««« ««« ««« {to reenter menu program} ║";
-  EXPECT_EQ(platform::cp437::from_utf8(notice_middle).size(), 75u);
+  EXPECT_EQ(screen::cp437::from_utf8(notice_middle).size(), 75u);
 
   // Plain: the notice at the top of a cleared screen.
   tm.keyboard.press(keys::kRight);
@@ -353,7 +353,7 @@ TEST_F(TooldeckTest, ExitNotices) {
   EXPECT_EQ(tm.screen.bell_count(), 1);
 
   // ANSI: the screen from before comes back, the notice from the old cursor on.
-  platform::testing::TestMachine fresh;
+  testkit::TestMachine fresh;
   fresh.screen.set_mode(3);
   for (const char* line : {"C:\\> dir", "C:\\> tooldeck"}) {
     for (const char* p = line; *p; ++p) fresh.screen.teletype(static_cast<std::uint8_t>(*p));

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "common/run.h"
-#include "platform/testing/temp_folder.h"
-#include "platform/testing/test_machine.h"
+#include "testkit/temp_folder.h"
+#include "testkit/test_machine.h"
 #include "zipslot/zipslot.h"
 
 namespace zipslot {
 namespace {
 
-using platform::testing::ScopedCurrentDirectory;
-using platform::testing::ScopedVariable;
-using platform::testing::TempFolder;
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
 
 TEST(Zipslot, PicksTheSlotAfterTheLastExistingOne) {
   struct Case {
@@ -46,7 +46,7 @@ TEST(Zipslot, PicksTheSlotAfterTheLastExistingOne) {
     for (const char* name : c.existing) folder.write(std::string("work/") + name, "PK");
     ScopedVariable path{"PATH", folder / "bin"};
     ScopedCurrentDirectory cwd{folder / "work"};
-    platform::testing::TestMachine tm;
+    testkit::TestMachine tm;
     tm.programs.answer(0x0012);  // pkzip's own exit code is read and not used
     common::ProgramEnd end = common::execute(tm.machine, c.tail, zipslot::run);
     EXPECT_EQ(end.exit_code, 0);

@@ -1,0 +1,191 @@
+// The BIOS services of .COM programs: interrupt 10h (mode, cursor, scrolling, reading and
+// writing cells, teletype) on the machine's video, display page 0 only, and interrupt 16h
+// (reading keys, asking whether one waits, the shift state) on the machine's keyboard. The
+// keyboard gives ordinary keys as characters alone, so their scan codes come from the US
+// layout, as a program that looks at AH expects.
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "com/com_session.h"
+
+namespace com {
+
+namespace {
+
+using cpu::Reg;
+using cpu::Reg8;
+using cpu::TrapResult;
+
+// Scan codes of the US layout by character, shifted or not; control characters share their
+// letter's key.
+constexpr std::array<std::uint8_t, 128> kScanCodes = [] {
+  std::array<std::uint8_t, 128> scan{};
+  const auto row = [&scan](const char* keys, std::uint8_t first) {
+    for (std::uint8_t i = 0; keys[i] != '\0'; ++i) {
+      scan[static_cast<std::uint8_t>(keys[i])] = static_cast<std::uint8_t>(first + i);
+    }
+  };
+  row("1234567890-=", 0x02);
+  row("!@#$%^&*()_+", 0x02);
+  row("qwertyuiop[]", 0x10);
+  row("QWERTYUIOP{}", 0x10);
+  row("asdfghjkl;'`", 0x1E);
+  row("ASDFGHJKL:\"~", 0x1E);
+  row("\\zxcvbnm,./", 0x2B);
+  row("|ZXCVBNM<>?", 0x2B);
+  for (std::uint8_t c = 1; c <= 26; ++c) scan[c] = scan['a' + c - 1];
+  scan[0x08] = 0x0E;  // Backspace
+  scan[0x09] = 0x0F;  // Tab
+  scan[0x0D] = 0x1C;  // Enter
+  scan[0x1B] = 0x01;  // Esc
+  scan[' '] = 0x39;
+  return scan;
+}();
+
+std::uint16_t bios_key(screen::KeyCode key) {
+  if (key > 0xFF || key == 0) return key;
+  const std::uint8_t scan = key < kScanCodes.size() ? kScanCodes[key] : 0;
+  return static_cast<std::uint16_t>(scan << 8 | key);
+}
+
+std::uint8_t last_row() { return screen::kModeRows - 1; }
+std::uint8_t last_column() { return screen::kColumns - 1; }
+
+// Functions 09h and 0Ah: `count` cells from the cursor on, along the row and into the next
+// ones, up to the end of the page; the cursor stays. Without an attribute each cell keeps its
+// own.
+void write_cells(screen::Video& video, std::uint8_t ch, std::optional<std::uint8_t> attr,
+                 std::uint16_t count) {
+  const screen::CursorPos start = video.get_cursor();
+  if (start.row >= screen::kMemoryRows || start.col >= screen::kColumns) return;
+  const int first = start.row * screen::kColumns + start.col;
+  const int last = std::min(first + static_cast<int>(count), screen::kMemoryRows * screen::kColumns);
+  for (int at = first; at < last; ++at) {
+    video.set_cursor(
+        {static_cast<std::uint8_t>(at / screen::kColumns), static_cast<std::uint8_t>(at % screen::kColumns)});
+    video.write_cell({ch, attr ? *attr : video.read_cell().attr});
+  }
+  video.set_cursor(start);
+}
+
+// Functions 06h and 07h: the window from (top, left) to (bottom, right) moves up or down by
+// `lines`, blank lines of `attr` coming in; 0 lines, or more than the window holds, clear it.
+struct Window {
+  std::uint8_t top, left, bottom, right;
+};
+
+void scroll(screen::Video& video, Window w, std::uint8_t lines, std::uint8_t attr, bool up) {
+  w.bottom = std::min(w.bottom, last_row());
+  w.right = std::min(w.right, last_column());
+  if (w.top > w.bottom || w.left > w.right) return;
+  const int height = w.bottom - w.top + 1;
+  const int shift = lines == 0 || lines > height ? height : lines;
+  const screen::CursorPos cursor = video.get_cursor();
+  for (int i = 0; i < height; ++i) {
+    const int row = up ? w.top + i : w.bottom - i;
+    const int from = up ? row + shift : row - shift;
+    const bool blank = up ? from > w.bottom : from < w.top;
+    for (int col = w.left; col <= w.right; ++col) {
+      screen::Cell cell{' ', attr};
+      if (!blank) {
+        video.set_cursor({static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(col)});
+        cell = video.read_cell();
+      }
+      video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
+      video.write_cell(cell);
+    }
+  }
+  video.set_cursor(cursor);
+}
+
+}  // namespace
+
+cpu::TrapResult serve_video(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  screen::Video& video = session.machine.video;
+  const std::uint8_t function = r[Reg8::ah];
+  switch (function) {
+    case 0x00:
+      video.set_mode(r[Reg8::al]);
+      return TrapResult::served;
+    case 0x01:  // the cursor's shape: a terminal keeps its own
+    case 0x05:  // the active page: page 0 is the only one shown
+      return TrapResult::served;
+    case 0x02:
+      video.set_cursor({r[Reg8::dh], r[Reg8::dl]});
+      return TrapResult::served;
+    case 0x03: {
+      const screen::CursorPos pos = video.get_cursor();
+      r.set(Reg8::dh, pos.row);
+      r.set(Reg8::dl, pos.col);
+      r[Reg::cx] = 0x0607;  // the colour adapter's underline cursor
+      return TrapResult::served;
+    }
+    case 0x06:
+    case 0x07:
+      scroll(video, {r[Reg8::ch], r[Reg8::cl], r[Reg8::dh], r[Reg8::dl]}, r[Reg8::al], r[Reg8::bh],
+             function == 0x06);
+      return TrapResult::served;
+    case 0x08: {
+      const screen::Cell cell = video.read_cell();
+      r.set(Reg8::al, cell.ch);
+      r.set(Reg8::ah, cell.attr);
+      return TrapResult::served;
+    }
+    case 0x09:
+      write_cells(video, r[Reg8::al], r[Reg8::bl], r[Reg::cx]);
+      return TrapResult::served;
+    case 0x0A:
+      write_cells(video, r[Reg8::al], std::nullopt, r[Reg::cx]);
+      return TrapResult::served;
+    case 0x0E:
+      video.teletype(r[Reg8::al]);
+      return TrapResult::served;
+    case 0x0F:
+      r.set(Reg8::al, video.get_mode());
+      r.set(Reg8::ah, screen::kColumns);
+      r.set(Reg8::bh, 0);
+      return TrapResult::served;
+    default:
+      return session.refuse("BIOS video function " + hex_byte(function) + "h is not available");
+  }
+}
+
+cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const std::uint8_t function = r[Reg8::ah];
+  switch (function) {
+    case 0x00:
+    case 0x10: {
+      const std::optional<screen::KeyCode> key = session.keys.read();
+      if (!key) return session.finish_by_break();
+      r[Reg::ax] = bios_key(*key);
+      return TrapResult::served;
+    }
+    case 0x01:
+    case 0x11:
+      switch (session.keys.look()) {
+        case ComKeys::Waiting::kNothing:
+          r.set_flag(cpu::flag::zero, true);
+          return TrapResult::served;
+        case ComKeys::Waiting::kKey:
+          r[Reg::ax] = bios_key(session.keys.looked_key());
+          r.set_flag(cpu::flag::zero, false);
+          return TrapResult::served;
+        case ComKeys::Waiting::kBreak:
+          // The end of input never comes to an end of waiting: the program ends instead.
+          return session.finish_by_break();
+      }
+      return TrapResult::served;
+    case 0x02:
+    case 0x12:
+      // No shift key is ever held down: the keyboard hands over whole keys.
+      r[Reg::ax] = function == 0x02 ? static_cast<std::uint16_t>(r[Reg::ax] & 0xFF00) : 0;
+      return TrapResult::served;
+    default:
+      return session.refuse("BIOS keyboard function " + hex_byte(function) + "h is not available");
+  }
+}
+
+}  // namespace com

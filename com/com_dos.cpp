@@ -1,0 +1,263 @@
+// Interrupt 21h for .COM programs, apart from the file functions: character input and output
+// on standard input and output, the interrupt vectors, the date and time, the DOS version and
+// ending the program. A break at a key read (Ctrl-C, or the end of standard input) ends the
+// program as DOS ends it, after echoing "^C".
+#include <string>
+
+#include "com/com_session.h"
+
+namespace com {
+
+namespace {
+
+using cpu::Reg;
+using cpu::Reg8;
+using cpu::Seg;
+using cpu::TrapResult;
+
+constexpr std::uint8_t kCtrlC = 0x03;
+
+TrapResult end_by_break(ComSession& session) {
+  session.output.put("^C\r\n");
+  return session.finish_by_break();
+}
+
+// Functions 01h, 07h and 08h: one byte of standard input. Only 07h lets a Ctrl-C through.
+TrapResult read_character(ComSession& session, cpu::Cpu& cpu, bool echo, bool check_break) {
+  const std::optional<std::uint8_t> byte = session.keys.read_byte();
+  if (!byte) return end_by_break(session);
+  if (check_break && *byte == kCtrlC) return end_by_break(session);
+  if (echo && *byte != 0) session.output.put(*byte);
+  cpu.regs().set(Reg8::al, *byte);
+  return TrapResult::served;
+}
+
+// Function 06h: DL = FFh asks for a waiting byte (ZF set when there is none); any other DL is
+// written. The end of standard input is a break here too, so a program polling it ends.
+TrapResult direct_console(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const std::uint8_t dl = r[Reg8::dl];
+  if (dl != 0xFF) {
+    session.output.put(dl);
+    r.set(Reg8::al, dl);
+    return TrapResult::served;
+  }
+  if (!session.keys.scan_code_pending()) {
+    switch (session.keys.look()) {
+      case ComKeys::Waiting::kNothing:
+        r.set(Reg8::al, 0);
+        r.set_flag(cpu::flag::zero, true);
+        return TrapResult::served;
+      case ComKeys::Waiting::kBreak:
+        return end_by_break(session);
+      case ComKeys::Waiting::kKey:
+        break;
+    }
+  }
+  const std::optional<std::uint8_t> byte = session.keys.read_byte();
+  if (!byte) return end_by_break(session);
+  r.set(Reg8::al, *byte);
+  r.set_flag(cpu::flag::zero, false);
+  return TrapResult::served;
+}
+
+// Function 09h: the string at DS:DX up to "$". A string without one ends at its segment's end.
+TrapResult print_string(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const cpu::Memory& memory = cpu.memory();
+  const std::uint16_t segment = r[Seg::ds];
+  const std::uint16_t start = r[Reg::dx];
+  for (std::uint32_t n = 0; n < 0x10000; ++n) {
+    const std::uint8_t byte = memory.read8(segment, static_cast<std::uint16_t>(start + n));
+    if (byte == '$') break;
+    session.output.put(byte);
+  }
+  r.set(Reg8::al, '$');
+  return TrapResult::served;
+}
+
+// Function 0Ah: a line into the buffer at DS:DX (its size first, then the count and the
+// characters with CR after them).
+TrapResult buffered_input(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  cpu::Memory& memory = cpu.memory();
+  const std::uint16_t segment = r[Seg::ds];
+  const std::uint16_t buffer = r[Reg::dx];
+  const std::uint8_t size = memory.read8(segment, buffer);
+  if (size == 0) return TrapResult::served;
+  const std::optional<std::string> line = read_console_line(session, size - 1u);
+  if (!line) return session.finish_by_break();
+  session.output.put('\r');
+  memory.write8(segment, static_cast<std::uint16_t>(buffer + 1),
+                static_cast<std::uint8_t>(line->size()));
+  for (std::size_t i = 0; i <= line->size(); ++i) {
+    const auto byte = static_cast<std::uint8_t>(i < line->size() ? (*line)[i] : '\r');
+    memory.write8(segment, static_cast<std::uint16_t>(buffer + 2 + i), byte);
+  }
+  return TrapResult::served;
+}
+
+// Function 0Bh: AL = FFh when a key is waiting; a waiting Ctrl-C ends the program.
+TrapResult input_status(ComSession& session, cpu::Cpu& cpu) {
+  bool waiting = session.keys.scan_code_pending();
+  if (!waiting) {
+    const ComKeys::Waiting look = session.keys.look();
+    if (look == ComKeys::Waiting::kBreak) return end_by_break(session);
+    if (look == ComKeys::Waiting::kKey && session.keys.looked_key() == kCtrlC) {
+      (void)session.keys.read();
+      return end_by_break(session);
+    }
+    waiting = look == ComKeys::Waiting::kKey;
+  }
+  cpu.regs().set(Reg8::al, waiting ? 0xFF : 0x00);
+  return TrapResult::served;
+}
+
+// Functions 25h and 35h.
+TrapResult set_vector(cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const auto entry = static_cast<std::uint16_t>(r[Reg8::al] * 4);
+  cpu.memory().write16(0, entry, r[Reg::dx]);
+  cpu.memory().write16(0, static_cast<std::uint16_t>(entry + 2), r[Seg::ds]);
+  return TrapResult::served;
+}
+
+TrapResult get_vector(cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const auto entry = static_cast<std::uint16_t>(r[Reg8::al] * 4);
+  r[Reg::bx] = cpu.memory().read16(0, entry);
+  r[Seg::es] = cpu.memory().read16(0, static_cast<std::uint16_t>(entry + 2));
+  return TrapResult::served;
+}
+
+TrapResult get_date(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const dos::DosDate date = session.machine.clock.date();
+  r[Reg::cx] = date.year;
+  r.set(Reg8::dh, date.month);
+  r.set(Reg8::dl, date.day);
+  r.set(Reg8::al, date.weekday);
+  return TrapResult::served;
+}
+
+TrapResult get_time(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const dos::DosTime time = session.machine.clock.time();
+  r.set(Reg8::ch, time.hour);
+  r.set(Reg8::cl, time.minute);
+  r.set(Reg8::dh, time.second);
+  r.set(Reg8::dl, time.hundredths);
+  return TrapResult::served;
+}
+
+// Function 30h: DOS 5.00 from the maker whose OEM number is FFh, without a serial number.
+TrapResult get_version(cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  r[Reg::ax] = 0x0005;
+  r[Reg::bx] = 0xFF00;
+  r[Reg::cx] = 0x0000;
+  return TrapResult::served;
+}
+
+}  // namespace
+
+std::optional<std::string> read_console_line(ComSession& session, std::size_t room) {
+  ComOutput& out = session.output;
+  std::string line;
+  for (;;) {
+    const std::optional<std::uint8_t> byte = session.keys.read_byte();
+    if (!byte || *byte == kCtrlC) {
+      out.put("^C\r\n");
+      return std::nullopt;
+    }
+    switch (*byte) {
+      case 0x00:
+        // An extended key: DOS edits with them against the previous line, which is not kept
+        // here; its scan code is passed over.
+        (void)session.keys.read_byte();
+        continue;
+      case '\r':
+        return line;
+      case 0x08:
+      case 0x7F:
+        if (!line.empty()) {
+          line.pop_back();
+          out.put("\b \b");
+        }
+        continue;
+      case 0x1B:
+        // Esc drops the line typed so far and starts afresh below it, as DOS does.
+        out.put("\\\r\n");
+        line.clear();
+        continue;
+      default:
+        break;
+    }
+    if (line.size() >= room) {
+      out.put(std::uint8_t{0x07});
+      continue;
+    }
+    line.push_back(static_cast<char>(*byte));
+    if (*byte < 0x20 && *byte != '\t') {
+      out.put('^');
+      out.put(static_cast<std::uint8_t>(*byte + 0x40));
+    } else {
+      out.put(*byte);
+    }
+  }
+}
+
+cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const std::uint8_t function = r[Reg8::ah];
+  switch (function) {
+    case 0x00:
+      return session.finish(0);
+    case 0x01:
+      return read_character(session, cpu, true, true);
+    case 0x02:
+      session.output.put(r[Reg8::dl]);
+      if (session.options.native_display_loop) finish_display_loop(cpu, session.output);
+      return TrapResult::served;
+    case 0x06:
+      return direct_console(session, cpu);
+    case 0x07:
+      return read_character(session, cpu, false, false);
+    case 0x08:
+      return read_character(session, cpu, false, true);
+    case 0x09:
+      return print_string(session, cpu);
+    case 0x0A:
+      return buffered_input(session, cpu);
+    case 0x0B:
+      return input_status(session, cpu);
+    case 0x25:
+      return set_vector(cpu);
+    case 0x2A:
+      return get_date(session, cpu);
+    case 0x2C:
+      return get_time(session, cpu);
+    case 0x30:
+      return get_version(cpu);
+    case 0x35:
+      return get_vector(cpu);
+    case 0x3C:
+    case 0x3D:
+    case 0x3E:
+    case 0x3F:
+    case 0x40:
+    case 0x41:
+    case 0x42:
+      return serve_dos_files(session, cpu);
+    case 0x4C:
+      return session.finish(r[Reg8::al]);
+    case 0x4D:
+      // No program started from this one: the last exit word is that of nothing, 0.
+      r[Reg::ax] = 0;
+      return TrapResult::served;
+    default:
+      return session.refuse("DOS function " + hex_byte(function) + "h is not available");
+  }
+}
+
+}  // namespace com

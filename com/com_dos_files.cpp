@@ -1,0 +1,180 @@
+// Interrupt 21h functions 3Ch to 42h for .COM programs: create, open, close, read, write,
+// delete and move the file pointer, on the host's file services. Success clears the carry
+// flag; a failure sets it with the DOS error code in AX. Standard output written by handle
+// goes the same way as the character functions' output, and reading a standard handle reads a
+// line typed at the console, as DOS's console device gives it.
+#include <algorithm>
+#include <string>
+
+#include "com/com_session.h"
+
+namespace com {
+
+namespace {
+
+using cpu::Reg;
+using cpu::Reg8;
+using cpu::Seg;
+using cpu::TrapResult;
+
+// DOS names are at most this long with their NUL.
+constexpr std::size_t kMaxName = 128;
+
+TrapResult succeed(cpu::Cpu& cpu, std::uint16_t ax) {
+  cpu.regs()[Reg::ax] = ax;
+  cpu.regs().set_flag(cpu::flag::carry, false);
+  return TrapResult::served;
+}
+
+TrapResult fail(cpu::Cpu& cpu, dos::DosError error) {
+  cpu.regs()[Reg::ax] = dos::code_of(error);
+  cpu.regs().set_flag(cpu::flag::carry, true);
+  return TrapResult::served;
+}
+
+// The NUL-terminated name at DS:DX.
+std::optional<std::string> name_at(const cpu::Cpu& cpu) {
+  const cpu::Registers& r = cpu.regs();
+  std::string name;
+  for (std::size_t i = 0; i < kMaxName; ++i) {
+    const std::uint8_t byte =
+        cpu.memory().read8(r[Seg::ds], static_cast<std::uint16_t>(r[Reg::dx] + i));
+    if (byte == 0) return name;
+    name.push_back(static_cast<char>(byte));
+  }
+  return std::nullopt;
+}
+
+std::uint32_t buffer_address(const cpu::Cpu& cpu) {
+  return cpu::Memory::linear(cpu.regs()[Seg::ds], cpu.regs()[Reg::dx]);
+}
+
+TrapResult create_or_open(ComSession& session, cpu::Cpu& cpu, bool create) {
+  const std::optional<std::string> name = name_at(cpu);
+  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
+  if (session.handles.full()) return fail(cpu, dos::DosError::kTooManyOpenFiles);
+  dos::DosResult<dos::Handle> handle = dos::DosFailure{dos::DosError::kInvalidAccess};
+  if (create) {
+    handle = dos::create_file(session.names, *name);
+  } else {
+    // The low three bits of AL are the access code; the sharing bits above them are not kept.
+    const std::uint8_t access = cpu.regs()[Reg8::al] & 0x07;
+    if (access > 2) return fail(cpu, dos::DosError::kInvalidAccess);
+    handle = dos::open_file(session.names, *name, static_cast<dos::Access>(access));
+  }
+  if (!handle) return fail(cpu, handle.error());
+  // A handle must fit the program's 16-bit register; none of the host's ever comes close.
+  if (*handle > 0xFFFF) {
+    (void)dos::close_handle(*handle);
+    return fail(cpu, dos::DosError::kTooManyOpenFiles);
+  }
+  session.handles.adopt(*handle);
+  return succeed(cpu, static_cast<std::uint16_t>(*handle));
+}
+
+TrapResult close_file(ComSession& session, cpu::Cpu& cpu) {
+  const dos::DosStatus closed = session.handles.close(cpu.regs()[Reg::bx]);
+  if (!closed) return fail(cpu, closed.error());
+  return succeed(cpu, cpu.regs()[Reg::ax]);
+}
+
+// A standard handle reads a console line: the line and CR LF, handed out over as many reads as
+// the program makes of it.
+TrapResult read_console(ComSession& session, cpu::Cpu& cpu, std::uint16_t count) {
+  if (session.console_line.empty() && count > 0) {
+    const std::optional<std::string> line = read_console_line(session, 127);
+    if (!line) return session.finish_by_break();
+    session.output.put("\r\n");
+    session.console_line = *line + "\r\n";
+  }
+  const std::size_t n = std::min<std::size_t>(count, session.console_line.size());
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(session.console_line.data());
+  cpu.memory().write_block(buffer_address(cpu), {bytes, n});
+  session.console_line.erase(0, n);
+  return succeed(cpu, static_cast<std::uint16_t>(n));
+}
+
+TrapResult read_file(ComSession& session, cpu::Cpu& cpu) {
+  const dos::Handle handle = cpu.regs()[Reg::bx];
+  const std::uint16_t count = cpu.regs()[Reg::cx];
+  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  if (ComHandles::is_standard(handle)) return read_console(session, cpu, count);
+  std::vector<std::uint8_t> buffer(count);
+  const dos::DosResult<std::size_t> got = dos::read_handle(handle, buffer);
+  if (!got) return fail(cpu, got.error());
+  cpu.memory().write_block(buffer_address(cpu), std::span(buffer).first(*got));
+  return succeed(cpu, static_cast<std::uint16_t>(*got));
+}
+
+TrapResult write_file(ComSession& session, cpu::Cpu& cpu) {
+  const dos::Handle handle = cpu.regs()[Reg::bx];
+  const std::uint16_t count = cpu.regs()[Reg::cx];
+  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  const std::vector<std::uint8_t> bytes = cpu.memory().read_block(buffer_address(cpu), count);
+  if (handle == dos::kStandardOutput) {
+    session.output.put(bytes);
+    return succeed(cpu, count);
+  }
+  // Whatever else the handle leads to, what went to standard output is out before it.
+  session.output.flush();
+  if (count == 0) {
+    if (ComHandles::is_standard(handle)) return succeed(cpu, 0);
+    const dos::DosStatus cut = dos::truncate_at_position(handle);
+    if (!cut) return fail(cpu, cut.error());
+    return succeed(cpu, 0);
+  }
+  const dos::DosResult<std::size_t> put = dos::write_handle(handle, bytes);
+  if (!put) return fail(cpu, put.error());
+  return succeed(cpu, static_cast<std::uint16_t>(*put));
+}
+
+TrapResult delete_named(ComSession& session, cpu::Cpu& cpu) {
+  const std::optional<std::string> name = name_at(cpu);
+  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
+  const dos::DosStatus deleted = delete_file(session.names, *name);
+  if (!deleted) return fail(cpu, deleted.error());
+  return succeed(cpu, cpu.regs()[Reg::ax]);
+}
+
+TrapResult move_pointer(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  const dos::Handle handle = r[Reg::bx];
+  const std::uint8_t origin = r[Reg8::al];
+  if (origin > 2) return fail(cpu, dos::DosError::kInvalidFunction);
+  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  // The console has no position; the host's own standard streams are left where they are.
+  if (ComHandles::is_standard(handle)) {
+    r[Reg::dx] = 0;
+    return succeed(cpu, 0);
+  }
+  const auto distance =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(r[Reg::cx]) << 16) | r[Reg::dx]);
+  const dos::DosResult<std::uint64_t> position =
+      dos::seek_handle(handle, distance, static_cast<dos::SeekOrigin>(origin));
+  if (!position) return fail(cpu, position.error());
+  r[Reg::dx] = static_cast<std::uint16_t>(*position >> 16);
+  return succeed(cpu, static_cast<std::uint16_t>(*position));
+}
+
+}  // namespace
+
+cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu) {
+  switch (cpu.regs()[Reg8::ah]) {
+    case 0x3C:
+      return create_or_open(session, cpu, true);
+    case 0x3D:
+      return create_or_open(session, cpu, false);
+    case 0x3E:
+      return close_file(session, cpu);
+    case 0x3F:
+      return read_file(session, cpu);
+    case 0x40:
+      return write_file(session, cpu);
+    case 0x41:
+      return delete_named(session, cpu);
+    default:
+      return move_pointer(session, cpu);
+  }
+}
+
+}  // namespace com

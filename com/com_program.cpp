@@ -1,0 +1,128 @@
+// Loading a .COM image and running it to its end: the interpreter runs in slices of the step
+// budget, HLT goes on at once (no device interrupt would ever wake it), and every way a run can
+// stop becomes an exit word; the ways the layer stops a program also leave a line on the
+// console saying why.
+#include "com/com_program.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include "cpu/cpu.h"
+#include "com/com_loader.h"
+#include "com/com_session.h"
+#include "dos/dos_files.h"
+
+namespace com {
+
+namespace {
+
+std::string position_of(const cpu::Registers& r) {
+  return hex_byte(static_cast<std::uint8_t>(r[cpu::Seg::cs] >> 8)) +
+         hex_byte(static_cast<std::uint8_t>(r[cpu::Seg::cs])) + ":" +
+         hex_byte(static_cast<std::uint8_t>(r.ip >> 8)) + hex_byte(static_cast<std::uint8_t>(r.ip));
+}
+
+void stop_for(ComSession& session, std::string message) {
+  session.end = ComEnd{kStoppedExitCode, false, std::move(message)};
+}
+
+void run_to_end(cpu::Cpu& cpu, ComSession& session) {
+  const std::uint64_t budget = session.options.step_budget;
+  std::uint64_t spent = 0;
+  const std::string& name = session.short_name();
+  while (!session.end) {
+    if (spent >= budget) {
+      stop_for(session,
+               name + " stopped: still running after " + std::to_string(budget) + " steps");
+      return;
+    }
+    const cpu::RunResult result = cpu.run(budget - spent);
+    spent += result.steps;
+    switch (result.reason) {
+      case cpu::StopReason::budget_spent:
+      case cpu::StopReason::halted:
+        break;
+      case cpu::StopReason::exited:
+      case cpu::StopReason::stopped:
+        // The session said how; an ending it did not record would be a fault of this layer.
+        if (!session.end) stop_for(session, name + " stopped");
+        break;
+      case cpu::StopReason::invalid_opcode: {
+        const cpu::Registers& r = cpu.regs();
+        const std::uint8_t opcode = cpu.memory().read8(r[cpu::Seg::cs], r.ip);
+        stop_for(session, name + " stopped: invalid instruction " + hex_byte(opcode) + "h at " +
+                              position_of(r));
+        break;
+      }
+      case cpu::StopReason::divide_error:
+        stop_for(session, "Divide overflow");  // what DOS itself says
+        break;
+      case cpu::StopReason::unhandled_interrupt:
+        stop_for(session,
+                 name + " stopped: interrupt " + hex_byte(result.vector) + "h is not available");
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<const std::uint8_t> image,
+                                  std::string_view program_name, std::string_view tail,
+                                  const ComOptions& options) {
+  if (image.size() > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
+  const std::vector<std::uint8_t> environment = environment_block(
+      options.environment ? *options.environment : host_environment(), program_name);
+
+  ComSession session(machine, options, program_name);
+  // The processor owns the 1 MB of memory; it lives on the heap.
+  auto cpu = std::make_unique<cpu::Cpu>(&session);
+  load_com(*cpu, image, tail, environment);
+  run_to_end(*cpu, session);
+
+  session.handles.close_all();
+  const ComEnd& end = *session.end;
+  if (!end.message.empty()) {
+    if (!session.output.at_line_start()) session.output.put("\r\n");
+    session.output.put(end.message);
+    session.output.put("\r\n");
+  }
+  session.output.flush();
+  return dos::make_exit_word(end.by_break ? dos::EndedBy::kCtrlC : dos::EndedBy::kNormalEnd, end.code);
+}
+
+dos::DosResult<dos::ExitWord> run_com_program(dos::Machine& machine, const std::filesystem::path& image,
+                                    std::string_view tail, const ComOptions& options) {
+  int fd;
+  do {
+    fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return dos::DosFailure{dos::last_dos_error()};
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    (void)dos::close_handle(fd);
+    return dos::DosFailure{dos::DosError::kAccessDenied};
+  }
+  // One byte more than fits tells a file too large from one that just fits.
+  std::vector<std::uint8_t> bytes(kMaxComImage + 1);
+  std::size_t size = 0;
+  while (size < bytes.size()) {
+    const dos::DosResult<std::size_t> got = dos::read_handle(fd, std::span(bytes).subspan(size));
+    if (!got) {
+      (void)dos::close_handle(fd);
+      return dos::DosFailure{got.error()};
+    }
+    if (*got == 0) break;
+    size += *got;
+  }
+  (void)dos::close_handle(fd);
+  if (size > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
+  bytes.resize(size);
+  return run_com_image(machine, bytes, dos_name_of(image), tail, options);
+}
+
+}  // namespace com

@@ -1,0 +1,59 @@
+// Running a DOS .COM program image on the machine: the image is loaded behind a program segment
+// prefix in the 8086 interpreter, and the DOS and BIOS services it calls (interrupts 20h, 21h,
+// 10h and 16h) are carried out on the machine's console, video, keyboard, clock and the host's
+// files. Whatever the image holds, the host process is never harmed: a program that asks for a
+// service this layer does not offer, executes an invalid instruction or never ends is stopped
+// with a one-line message.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dos/dos_error.h"
+#include "dos/machine.h"
+#include "dos/programs.h"
+
+namespace com {
+
+// Enough for any real program the suite runs (a screen file of the largest size takes about
+// half a million steps), and still only seconds of the host's time for one that runs away.
+inline constexpr std::uint64_t kDefaultStepBudget = 400'000'000;
+
+// The largest image DOS loads as a .COM program: its 64 KB segment less the program segment
+// prefix and the word DOS pushes on the stack.
+inline constexpr std::size_t kMaxComImage = 0x10000 - 0x100 - 2;
+
+// The exit code of a program that this layer stopped (see above).
+inline constexpr std::uint8_t kStoppedExitCode = 0xFF;
+
+struct ComOptions {
+  // Instructions (and repetitions of string instructions) before a program counts as run away.
+  std::uint64_t step_budget = kDefaultStepBudget;
+  // The environment strings ("NAME=value", code page 437) the program finds through its prefix;
+  // the process's own environment when absent.
+  std::optional<std::vector<std::string>> environment;
+  // The screen file's display loop is carried out natively once it is recognised; the result is
+  // the same, only faster. Tests turn it off to watch the instruction-by-instruction path.
+  bool native_display_loop = true;
+};
+
+// Loads and runs the .COM image named by the host path `image` with the command tail `tail`
+// (code page 437; what follows a CR in it, and what goes beyond 126 bytes, is not passed).
+// Answers the program's exit word: the exit code in the low byte, how it ended in the high byte
+// (0 normal, 1 by Ctrl-C). A file that cannot be read answers its DOS error; one too large for
+// a .COM program answers kInsufficientMemory.
+dos::DosResult<dos::ExitWord> run_com_program(dos::Machine& machine, const std::filesystem::path& image,
+                                    std::string_view tail, const ComOptions& options = {});
+
+// The same for an image already in memory; `program_name` is the DOS name the program finds at
+// the end of its environment ("C:\TOOLS\DOCS.COM").
+dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<const std::uint8_t> image,
+                                  std::string_view program_name, std::string_view tail,
+                                  const ComOptions& options = {});
+
+}  // namespace com

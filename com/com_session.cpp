@@ -1,0 +1,102 @@
+// The interrupt handler of a .COM program's run: interrupts 20h, 21h, 10h, 16h and 23h are
+// carried out here; every other one goes through the vector table, where the program's own
+// handlers or the stubs the loader left take it, and an empty vector stops the program.
+#include "com/com_session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace com {
+
+std::string hex_byte(std::uint8_t value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+bool ComHandles::is_open(dos::Handle handle) const {
+  if (is_standard(handle)) return standard_open_[handle];
+  return std::find(owned_.begin(), owned_.end(), handle) != owned_.end();
+}
+
+bool ComHandles::full() const {
+  // Five handles are taken from the start: the three standard ones, AUX and PRN.
+  return owned_.size() + 5 >= kMaxOpen;
+}
+
+dos::DosStatus ComHandles::close(dos::Handle handle) {
+  if (is_standard(handle)) {
+    if (!standard_open_[handle]) return dos::DosFailure{dos::DosError::kInvalidHandle};
+    standard_open_[handle] = false;
+    return dos::Done{};
+  }
+  const auto it = std::find(owned_.begin(), owned_.end(), handle);
+  if (it == owned_.end()) return dos::DosFailure{dos::DosError::kInvalidHandle};
+  owned_.erase(it);
+  return dos::close_handle(handle);
+}
+
+void ComHandles::close_all() {
+  for (dos::Handle handle : owned_) (void)dos::close_handle(handle);
+  owned_.clear();
+}
+
+ComSession::ComSession(dos::Machine& m, const ComOptions& o, std::string_view program_name)
+    : machine(m),
+      options(o),
+      output(m.console, m.video),
+      keys(m.keyboard, output),
+      short_name_(std::filesystem::path(std::string(program_name)).filename().string()) {
+  // DOS names use "\", which a host path does not split.
+  const std::size_t slash = short_name_.find_last_of("\\:");
+  if (slash != std::string::npos) short_name_.erase(0, slash + 1);
+  if (short_name_.empty()) short_name_ = "The program";
+}
+
+cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
+  switch (vector) {
+    case 0x20:
+      return finish(0);
+    case 0x21:
+      return check_break_after_output(serve_dos(*this, cpu));
+    case 0x10:
+      // The console driver and the BIOS draw on the same screen: what was written comes first.
+      output.hand_on();
+      return serve_video(*this, cpu);
+    case 0x16:
+      return serve_keyboard(*this, cpu);
+    case 0x23:
+      return finish_by_break();
+    default:
+      return cpu::TrapResult::deliver;
+  }
+}
+
+cpu::TrapResult ComSession::check_break_after_output(cpu::TrapResult served) {
+  if (served != cpu::TrapResult::served || output.handed() - handed_at_check_ < ComOutput::kChunk) {
+    return served;
+  }
+  handed_at_check_ = output.handed();
+  if (keys.look() != ComKeys::Waiting::kBreak) return served;
+  (void)keys.read();
+  output.put("^C\r\n");
+  return finish_by_break();
+}
+
+cpu::TrapResult ComSession::finish(std::uint8_t code) {
+  end = ComEnd{code, false, {}};
+  return cpu::TrapResult::exit;
+}
+
+cpu::TrapResult ComSession::finish_by_break() {
+  end = ComEnd{0, true, {}};
+  return cpu::TrapResult::exit;
+}
+
+cpu::TrapResult ComSession::refuse(std::string_view what) {
+  end = ComEnd{kStoppedExitCode, false, short_name_ + " stopped: " + std::string(what)};
+  return cpu::TrapResult::stop;
+}
+
+}  // namespace com

@@ -1,0 +1,102 @@
+// One run of a .COM program: the interrupt handler the interpreter calls, the state DOS keeps
+// for the program (its standard output and keys, its open files, the pending console line) and
+// how the program ended. The services themselves live in one file per interrupt family; each
+// answers the interpreter with what to do next.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu/cpu.h"
+#include "com/com_console.h"
+#include "com/com_program.h"
+#include "dos/dos_files.h"
+#include "dos/dos_path.h"
+#include "dos/machine.h"
+
+namespace com {
+
+// The handles a program may use: the standard ones (until it closes them; the host's own
+// descriptors are never closed for it) and the files it opened, which are closed when it ends.
+class ComHandles {
+ public:
+  static constexpr std::size_t kMaxOpen = 20;  // DOS's handle table per program
+
+  ComHandles() = default;
+  ComHandles(const ComHandles&) = delete;
+  ComHandles& operator=(const ComHandles&) = delete;
+  ~ComHandles() { close_all(); }
+
+  static bool is_standard(dos::Handle handle) { return handle >= 0 && handle <= 2; }
+  bool is_open(dos::Handle handle) const;
+  bool full() const;
+  void adopt(dos::Handle handle) { owned_.push_back(handle); }
+  dos::DosStatus close(dos::Handle handle);
+  void close_all();
+
+ private:
+  bool standard_open_[3] = {true, true, true};
+  std::vector<dos::Handle> owned_;
+};
+
+struct ComEnd {
+  std::uint8_t code = 0;
+  bool by_break = false;
+  // Why the layer stopped the program; empty when the program ended by itself.
+  std::string message;
+};
+
+class ComSession final : public cpu::InterruptHandler {
+ public:
+  ComSession(dos::Machine& machine, const ComOptions& options, std::string_view program_name);
+
+  cpu::TrapResult interrupt(cpu::Cpu& cpu, std::uint8_t vector) override;
+
+  // Endings, each answered straight back to the interpreter.
+  cpu::TrapResult finish(std::uint8_t code);
+  cpu::TrapResult finish_by_break();
+  cpu::TrapResult refuse(std::string_view what);
+  // The name the layer's messages give the program ("DOCS.COM").
+  const std::string& short_name() const { return short_name_; }
+
+  dos::Machine& machine;
+  const ComOptions& options;
+  ComOutput output;
+  ComKeys keys;
+  ComHandles handles;
+  dos::DosNames names;
+  // What is left of the line the console gave a read of standard input.
+  std::string console_line;
+  std::optional<ComEnd> end;
+
+ private:
+  // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
+  // program that writes without end can be broken off, at no system call per byte.
+  cpu::TrapResult check_break_after_output(cpu::TrapResult served);
+
+  std::string short_name_;
+  std::uint64_t handed_at_check_ = 0;
+};
+
+// "4B" for the layer's messages.
+std::string hex_byte(std::uint8_t value);
+
+// The services, one family each.
+cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu);
+cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu);
+cpu::TrapResult serve_video(ComSession& session, cpu::Cpu& cpu);
+cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu);
+
+// A line typed at the console as DOS's buffered input takes it (echoed, Backspace and Esc
+// editing), at most `room` characters; nullopt for a break.
+std::optional<std::string> read_console_line(ComSession& session, std::size_t room);
+
+// Called after DOS function 02h wrote a byte: when the code around the call is the screen
+// file's display loop, writes the rest of the text up to its end mark at once and leaves the
+// loop about to read the end mark, as if it had run that far.
+void finish_display_loop(cpu::Cpu& cpu, ComOutput& output);
+
+}  // namespace com

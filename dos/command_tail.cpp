@@ -1,0 +1,40 @@
+// Rebuilding a DOS command tail from host words.
+#include "dos/command_tail.h"
+
+#include "screen/cp437.h"
+
+namespace dos {
+
+namespace {
+
+bool needs_quotes(std::string_view word) {
+  if (word.empty() || word.front() == '"' || word.front() == '\'') return true;
+  for (char c : word) {
+    if (is_tail_separator(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string build_command_tail(std::span<const std::string_view> words) {
+  std::string tail;
+  for (std::string_view host_word : words) {
+    std::string word = screen::cp437::from_utf8(host_word);
+    tail += ' ';
+    if (needs_quotes(word)) {
+      // A word holding both kinds of quote cannot come through whole; it is cut at the quote.
+      char quote = word.find('"') == std::string::npos ? '"' : '\'';
+      tail += quote;
+      tail += word;
+      tail += quote;
+    } else {
+      tail += word;
+    }
+    if (tail.size() >= kMaxCommandTail) break;
+  }
+  if (tail.size() > kMaxCommandTail) tail.resize(kMaxCommandTail);
+  return tail;
+}
+
+}  // namespace dos

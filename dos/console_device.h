@@ -1,0 +1,20 @@
+// DOS standard output as a program writes it byte by byte (function 02h). Implementations
+// buffer: a write never costs a system call per byte, and flush() hands everything on.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace dos {
+
+class ConsoleDevice {
+ public:
+  virtual ~ConsoleDevice() = default;
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  virtual void flush() = 0;
+  // Standard output (file descriptor 1) was pointed elsewhere, or back, by handle
+  // duplication; the caller flushed before. The device looks again at where its bytes go.
+  virtual void standard_output_changed() {}
+};
+
+}  // namespace dos

@@ -1,0 +1,171 @@
+// Folder services on the host. Every change to a folder goes through FolderNames' notes, so the
+// next case-insensitive look-up in it neither misses nor invents a name.
+#include "dos/dos_folders.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "screen/cp437.h"
+
+namespace dos {
+
+namespace {
+
+DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+std::optional<std::string> real_path(const std::string& path) {
+  std::unique_ptr<char, FreeDeleter> real(realpath(path.c_str(), nullptr));
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+bool holds(const std::string& folder, const std::string& path) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+struct DriveOf {
+  char letter;
+  std::string root;  // real path of the drive's folder
+};
+
+std::optional<DriveOf> drive_holding(const std::string& real) {
+  std::optional<DriveOf> best;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::optional<std::string> folder = drive_folder(letter);
+    if (!folder) continue;
+    std::optional<std::string> root = real_path(*folder);
+    if (root && holds(*root, real) && (!best || root->size() > best->root.size())) {
+      best = DriveOf{letter, *root};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+DosStatus make_folder(DosNames& names, std::string_view dos_name) {
+  DosResult<HostName> name = names.resolve(dos_name);
+  if (!name) return DosFailure{name.error()};
+  if (name->exists || name->leaf.empty()) return DosFailure{DosError::kAccessDenied};
+  names.folders().before_change(name->folder);
+  if (mkdir(name->path().c_str(), 0777) != 0) return failure_from_errno();
+  names.folders().added(name->folder, name->leaf);
+  return Done{};
+}
+
+DosStatus remove_folder(DosNames& names, std::string_view dos_name) {
+  DosResult<HostName> name = names.resolve(dos_name);
+  if (!name) return DosFailure{name.error()};
+  if (!name->exists || name->leaf.empty()) return DosFailure{DosError::kPathNotFound};
+  const std::string path = name->path();
+  std::optional<std::string> target = real_path(path);
+  std::optional<std::string> current = real_path(".");
+  if (target && current && holds(*target, *current)) {
+    return DosFailure{DosError::kAccessDenied};
+  }
+  names.folders().before_change(name->folder);
+  if (rmdir(path.c_str()) != 0) {
+    return DosFailure{errno == ENOTDIR ? DosError::kPathNotFound : DosError::kAccessDenied};
+  }
+  names.folders().removed(name->folder);
+  return Done{};
+}
+
+DosStatus change_folder(DosNames& names, std::string_view dos_name) {
+  DosResult<std::string> folder = names.resolve_folder(dos_name);
+  if (!folder) return DosFailure{folder.error()};
+  if (chdir(folder->c_str()) != 0) return failure_from_errno();
+  return Done{};
+}
+
+DosStatus rename_file(DosNames& names, std::string_view from, std::string_view to) {
+  DosResult<HostName> source = names.resolve(from);
+  if (!source) return DosFailure{source.error()};
+  if (!source->exists || source->leaf.empty()) return DosFailure{DosError::kFileNotFound};
+  DosResult<HostName> target = names.resolve(to);
+  if (!target) return DosFailure{target.error()};
+  if (target->leaf.empty()) return DosFailure{DosError::kAccessDenied};
+  if (target->exists) {
+    struct stat a {};
+    struct stat b {};
+    const bool same = lstat(source->path().c_str(), &a) == 0 &&
+                      lstat(target->path().c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                      a.st_ino == b.st_ino;
+    if (!same) return DosFailure{DosError::kAccessDenied};
+    if (target->leaf == source->leaf) return Done{};
+    // The same file in other letter case: the new spelling is what was asked for.
+    target->leaf = std::string(to.substr(to.find_last_of("\\/:") + 1));
+    target->leaf = screen::cp437::to_utf8(target->leaf);
+  }
+  names.folders().before_change(source->folder);
+  names.folders().before_change(target->folder);
+  if (std::rename(source->path().c_str(), target->path().c_str()) != 0) {
+    return failure_from_errno();
+  }
+  if (source->folder == target->folder) {
+    names.folders().renamed(source->folder, source->leaf, target->leaf);
+  } else {
+    names.folders().removed(source->folder);
+    names.folders().added(target->folder, target->leaf);
+  }
+  return Done{};
+}
+
+std::string dos_folder_name(const std::string& host_folder) {
+  std::optional<std::string> real = real_path(host_folder);
+  if (!real) return screen::cp437::from_utf8(host_folder);
+  std::optional<DriveOf> drive = drive_holding(*real);
+  if (!drive) return screen::cp437::from_utf8(*real);
+  std::string below = drive->root == "/" ? real->substr(1) : real->substr(drive->root.size());
+  if (!below.empty() && below.front() == '/') below.erase(0, 1);
+  for (char& c : below) {
+    if (c == '/') c = '\\';
+  }
+  return std::string(1, drive->letter) + ":\\" + screen::cp437::from_utf8(below);
+}
+
+bool is_drive_root(const std::string& host_folder) {
+  std::optional<std::string> real = real_path(host_folder);
+  if (!real) return false;
+  std::optional<DriveOf> drive = drive_holding(*real);
+  return drive && drive->root == *real;
+}
+
+DosResult<std::uint64_t> free_bytes(const std::string& host_folder) {
+  struct statvfs st {};
+  if (statvfs(host_folder.c_str(), &st) != 0) return failure_from_errno();
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+DosResult<Handle> create_temporary_file() {
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  // A file system without unnamed files: a fresh name, taken away at once.
+  std::string pattern = folder + "/dosdeck-pipe-XXXXXX";
+  fd = mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return failure_from_errno();
+  unlink(pattern.c_str());
+  return fd;
+}
+
+DosStatus rewind_handle(Handle handle) {
+  if (lseek(handle, 0, SEEK_SET) < 0) return failure_from_errno();
+  return Done{};
+}
+
+}  // namespace dos

@@ -1,0 +1,243 @@
+// Resolving DOS names part by part. A part spelled as on disk costs one stat; only a part that
+// is not found that way is looked for in its folder's folded listing (FolderNames). Names
+// relative to the current directory stay relative ("./..."), so the host walks them and ".."
+// can climb as far as the host lets it; below a drive letter ".." stops at the drive's folder.
+#include "dos/dos_path.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "screen/cp437.h"
+
+namespace dos {
+
+namespace {
+
+constexpr const char* kCurrent = ".";
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
+char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+
+std::optional<std::string> current_directory() {
+  std::unique_ptr<char, FreeDeleter> cwd(getcwd(nullptr, 0));
+  if (!cwd) return std::nullopt;
+  return std::string(cwd.get());
+}
+
+std::optional<std::string> real_folder(const std::string& folder) {
+  std::unique_ptr<char, FreeDeleter> real(realpath(folder.c_str(), nullptr));
+  if (!real) return std::nullopt;
+  return std::string(real.get());
+}
+
+// Whether the absolute host path lies in (or is) the absolute folder.
+bool holds(std::string_view folder, std::string_view path) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+bool is_directory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Code page 437 to UTF-8; printable ASCII, nearly every name, is the same in both.
+std::string host_spelling(std::string_view dos_part) {
+  for (char c : dos_part) {
+    if (c < 0x20 || c > 0x7E) return screen::cp437::to_utf8(dos_part);
+  }
+  return std::string(dos_part);
+}
+
+// Where a walk starts, and the folder ".." never climbs above ("" where the host decides).
+struct Start {
+  std::string base;
+  std::string floor;
+};
+
+// Takes the drive (and a leading separator) off the name and says where its parts start.
+DosResult<Start> start_of(std::string_view& name) {
+  if (name.size() >= 2 && name[1] == ':') {
+    const char letter = upper_ascii(name[0]);
+    if (letter < 'A' || letter > 'Z') return DosFailure{DosError::kInvalidDrive};
+    std::optional<std::string> root = drive_folder(letter);
+    if (!root) return DosFailure{DosError::kInvalidDrive};
+    name.remove_prefix(2);
+    if (!name.empty() && is_separator(name[0])) return Start{*root, *root};
+    // "D:NAME" starts in the current directory when that lies on drive D.
+    std::optional<std::string> cwd = current_directory();
+    std::optional<std::string> real = real_folder(*root);
+    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), ""};
+    return Start{*root, *root};
+  }
+  if (!name.empty() && is_separator(name[0])) {
+    std::optional<char> drive = current_drive();
+    std::string root = drive ? drive_folder(*drive).value_or("/") : "/";
+    return Start{root, root};
+  }
+  return Start{std::string(kCurrent), ""};
+}
+
+void climb(std::string& folder, const std::string& floor) {
+  if (folder == floor || folder == "/") return;
+  const std::size_t slash = folder.rfind('/');
+  const std::string_view last = slash == std::string::npos
+                                    ? std::string_view(folder)
+                                    : std::string_view(folder).substr(slash + 1);
+  if (last == "." || last == "..") {
+    folder.append("/..");
+  } else if (slash != std::string::npos) {
+    // Every folder below a walk's start holds a "/", so there is always one to cut at.
+    folder.resize(slash == 0 ? 1 : slash);
+  }
+}
+
+std::string_view without_trailing_dots(std::string_view part) {
+  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+  return part;
+}
+
+bool has_wildcard(std::string_view part) {
+  return part.find_first_of("*?") != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string HostName::path() const { return leaf.empty() ? folder : join_host_path(folder, leaf); }
+
+std::string join_host_path(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+std::optional<std::string> drive_folder(char letter) {
+  letter = upper_ascii(letter);
+  if (letter < 'A' || letter > 'Z') return std::nullopt;
+  const std::string variable = std::string("DOSDECK_DRIVE_") + letter;
+  const char* value = std::getenv(variable.c_str());
+  if (value == nullptr || *value == '\0') {
+    if (letter == 'C') return std::string("/");
+    return std::nullopt;
+  }
+  std::string folder(value);
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::optional<char> current_drive() {
+  std::optional<std::string> cwd = current_directory();
+  if (!cwd) return std::nullopt;
+  std::optional<char> best;
+  std::size_t best_length = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    std::optional<std::string> folder = drive_folder(letter);
+    if (!folder) continue;
+    std::optional<std::string> real = real_folder(*folder);
+    if (real && holds(*real, *cwd) && real->size() > best_length) {
+      best = letter;
+      best_length = real->size();
+    }
+  }
+  return best;
+}
+
+std::optional<std::string> DosNames::find_folder(const std::string& folder,
+                                                 const std::string& name) {
+  struct stat st {};
+  if (stat(join_host_path(folder, name).c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return name;
+    return std::nullopt;
+  }
+  if (errno != ENOENT) return std::nullopt;
+  std::optional<std::string> on_disk = folders_.find(folder, name).name;
+  if (on_disk && is_directory(join_host_path(folder, *on_disk))) return on_disk;
+  return std::nullopt;
+}
+
+DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_only) {
+  dos_name = up_to_nul(dos_name);
+  DosResult<Start> start = start_of(dos_name);
+  if (!start) return DosFailure{start.error()};
+  const bool names_folder = folder_only || dos_name.empty() || is_separator(dos_name.back());
+
+  std::vector<std::string_view> parts;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    if (i == dos_name.size() || is_separator(dos_name[i])) {
+      if (i > begin) parts.push_back(dos_name.substr(begin, i - begin));
+      begin = i + 1;
+    }
+  }
+
+  std::string folder = std::move(start->base);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      climb(folder, start->floor);
+      continue;
+    }
+    const bool is_leaf = !names_folder && i + 1 == parts.size();
+    const std::string_view name = without_trailing_dots(part);
+    if (name.empty() || has_wildcard(name)) {
+      return DosFailure{is_leaf ? DosError::kFileNotFound : DosError::kPathNotFound};
+    }
+    std::string host = host_spelling(name);
+    if (!is_leaf) {
+      std::optional<std::string> on_disk = find_folder(folder, host);
+      if (!on_disk) return DosFailure{DosError::kPathNotFound};
+      folder = join_host_path(folder, *on_disk);
+      continue;
+    }
+    struct stat st {};
+    if (fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      LookedUpName found{{std::move(folder), std::move(host), true}, std::nullopt};
+      if (S_ISREG(st.st_mode)) found.file_modified = st.st_mtim;
+      return found;
+    }
+    if (errno == ENOENT) {
+      FolderNames::Found found = folders_.find(folder, host);
+      if (found.name) {
+        return LookedUpName{{std::move(folder), std::move(*found.name), true}, std::nullopt};
+      }
+      // A folder that cannot be listed may still take new files.
+      if (!found.folder_read && !is_directory(folder)) return DosFailure{DosError::kPathNotFound};
+    }
+    return LookedUpName{{std::move(folder), std::move(host), false}, std::nullopt};
+  }
+  return LookedUpName{{std::move(folder), "", true}, std::nullopt};
+}
+
+DosResult<HostName> DosNames::resolve(std::string_view dos_name) {
+  DosResult<LookedUpName> found = walk(dos_name, false);
+  if (!found) return DosFailure{found.error()};
+  return std::move(found->name);
+}
+
+DosResult<LookedUpName> DosNames::look_up(std::string_view dos_name) {
+  return walk(dos_name, false);
+}
+
+DosResult<std::string> DosNames::resolve_folder(std::string_view dos_name) {
+  DosResult<LookedUpName> found = walk(dos_name, true);
+  if (!found) return DosFailure{found.error()};
+  if (!is_directory(found->name.folder)) return DosFailure{DosError::kPathNotFound};
+  return std::move(found->name.folder);
+}
+
+}  // namespace dos

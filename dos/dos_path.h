@@ -1,0 +1,65 @@
+// DOS names on host folders. A program names a file in code page 437 with an optional drive
+// letter and "\" or "/" between folders; the host path it stands for is found here, each part
+// looked up whatever its letter case on disk (a part spelled exactly as on disk wins). Drive
+// letters are host folders named by DOSDECK_DRIVE_A to DOSDECK_DRIVE_Z (C: is "/" unless set);
+// the current drive and directory are the process's own.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/dos_error.h"
+#include "dos/folder_names.h"
+
+namespace dos {
+
+// A DOS name resolved on the host: the folder that holds it and its name there (UTF-8).
+struct HostName {
+  std::string folder;
+  // Empty when the DOS name stands for a folder itself ("C:\", "C:", "..").
+  std::string leaf;
+  bool exists = false;
+
+  std::string path() const;
+};
+
+// A resolved name and what its look-up saw of an existing plain file: its modification time,
+// so a caller that only compares times need not open the file. Empty for links, folders,
+// devices and names found by their folder's listing: what those stand for is known only by
+// opening them.
+struct LookedUpName {
+  HostName name;
+  std::optional<std::timespec> file_modified;
+};
+
+// The host folder of a drive letter (either case); nullopt for a drive without a folder.
+std::optional<std::string> drive_folder(char letter);
+// The drive whose folder holds the process's current directory (the deepest such folder);
+// nullopt when none does, and then "\" names the host's root.
+std::optional<char> current_drive();
+std::string join_host_path(std::string_view folder, std::string_view name);
+
+class DosNames {
+ public:
+  // A name whose last part is missing resolves (exists is false), so it can be created; a
+  // missing folder on the way is kPathNotFound, a drive without a folder kInvalidDrive. A
+  // trailing dot names no extension ("REPORT." is REPORT). Wildcards never resolve.
+  DosResult<HostName> resolve(std::string_view dos_name);
+  // The same, with what the look-up saw of the file.
+  DosResult<LookedUpName> look_up(std::string_view dos_name);
+  // The same for a name that must be a folder: every part is a folder, a trailing "\" allowed;
+  // the empty name is the current directory.
+  DosResult<std::string> resolve_folder(std::string_view dos_name);
+
+  FolderNames& folders() { return folders_; }
+
+ private:
+  DosResult<LookedUpName> walk(std::string_view dos_name, bool folder_only);
+  std::optional<std::string> find_folder(const std::string& folder, const std::string& name);
+
+  FolderNames folders_;
+};
+
+}  // namespace dos

@@ -1,0 +1,29 @@
+// Host seconds to DOS stamp words and back, through the local time zone.
+#include "dos/dos_time.h"
+
+namespace dos {
+
+FileStamp stamp_from_host(std::time_t seconds) {
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) return kEarliestStamp;
+  const int year = local.tm_year + 1900;
+  if (year < 1980) return kEarliestStamp;
+  if (year > 2107) return kLatestStamp;
+  // A leap second (60) is the last two-second unit of its minute.
+  const int second = local.tm_sec > 59 ? 59 : local.tm_sec;
+  return make_stamp(year, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, second);
+}
+
+std::time_t host_from_stamp(FileStamp stamp) {
+  std::tm local{};
+  local.tm_year = 80 + (stamp.date >> 9);
+  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
+  local.tm_mday = stamp.date & 0x1F;
+  local.tm_hour = stamp.time >> 11;
+  local.tm_min = (stamp.time >> 5) & 0x3F;
+  local.tm_sec = (stamp.time & 0x1F) * 2;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+}  // namespace dos

@@ -1,0 +1,137 @@
+// Reading a folder into its folded-name map, and keeping the map in step with the folder. A
+// change made by another process shows as a new modification time and the folder is read again;
+// one made in the same clock tick as our own can go unseen until the folder changes again, which
+// at worst finds a name in another letter case, never a wrong folder.
+#include "dos/folder_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace dos {
+
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool is_dot_entry(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void keep_lowest(std::unordered_map<std::string, std::string>& names, std::string key,
+                 std::string_view name) {
+  auto [it, inserted] = names.try_emplace(std::move(key), name);
+  if (!inserted && name < it->second) it->second.assign(name);
+}
+
+}  // namespace
+
+std::string fold_case(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return folded;
+}
+
+bool FolderNames::FolderStamp::operator==(const FolderStamp& other) const {
+  return device == other.device && inode == other.inode &&
+         modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+}
+
+FolderNames::Listing* FolderNames::listing_of(const std::string& folder) {
+  for (Listing& listing : listings_) {
+    if (listing.folder == folder) return &listing;
+  }
+  return nullptr;
+}
+
+FolderNames::Listing* FolderNames::read_folder(const std::string& folder,
+                                               const FolderStamp& stamp) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return nullptr;
+  ++reads_;
+  Listing* listing = listing_of(folder);
+  if (listing == nullptr) {
+    if (listings_.size() < kListings) {
+      listing = &listings_.emplace_back();
+    } else {
+      listing = &*std::min_element(
+          listings_.begin(), listings_.end(),
+          [](const Listing& a, const Listing& b) { return a.last_used < b.last_used; });
+    }
+    listing->folder = folder;
+  }
+  listing->names.clear();
+  // The stamp was taken before reading, so a change during the read shows next time.
+  listing->stamp = stamp;
+  listing->current = true;
+  while (const dirent* entry = readdir(dir.get())) {
+    if (is_dot_entry(entry->d_name)) continue;
+    keep_lowest(listing->names, fold_case(entry->d_name), entry->d_name);
+  }
+  return listing;
+}
+
+std::optional<FolderNames::FolderStamp> FolderNames::stamp_of(const std::string& folder) {
+  struct stat st {};
+  if (stat(folder.c_str(), &st) != 0) return std::nullopt;
+  return FolderStamp{st.st_dev, st.st_ino, st.st_mtim};
+}
+
+FolderNames::Found FolderNames::find(const std::string& folder, std::string_view name) {
+  const std::optional<FolderStamp> stamp = stamp_of(folder);
+  if (!stamp) return {};
+  Listing* listing = listing_of(folder);
+  if (listing == nullptr || !listing->current || !(listing->stamp == *stamp)) {
+    listing = read_folder(folder, *stamp);
+  }
+  if (listing == nullptr) return {};
+  listing->last_used = ++uses_;
+  auto it = listing->names.find(fold_case(name));
+  if (it == listing->names.end()) return {true, std::nullopt};
+  return {true, it->second};
+}
+
+void FolderNames::before_change(const std::string& folder) {
+  Listing* listing = listing_of(folder);
+  if (listing == nullptr || !listing->current) return;
+  const std::optional<FolderStamp> stamp = stamp_of(folder);
+  if (!stamp || !(listing->stamp == *stamp)) listing->current = false;
+}
+
+void FolderNames::added(const std::string& folder, std::string_view name) {
+  Listing* listing = listing_of(folder);
+  if (listing == nullptr || !listing->current) return;
+  const std::optional<FolderStamp> stamp = stamp_of(folder);
+  if (!stamp) {
+    listing->current = false;
+    return;
+  }
+  keep_lowest(listing->names, fold_case(name), name);
+  listing->stamp = *stamp;
+}
+
+void FolderNames::renamed(const std::string& folder, std::string_view from, std::string_view to) {
+  Listing* listing = listing_of(folder);
+  if (listing == nullptr || !listing->current) return;
+  auto it = listing->names.find(fold_case(from));
+  if (it == listing->names.end() || it->second != from) {
+    // Another entry shares the folded name, or the listing never had it: read it afresh.
+    listing->current = false;
+    return;
+  }
+  listing->names.erase(it);
+  added(folder, to);
+}
+
+void FolderNames::removed(const std::string& folder) {
+  // Another entry may share the folded name; reading the folder again is the simple truth.
+  if (Listing* listing = listing_of(folder)) listing->current = false;
+}
+
+}  // namespace dos

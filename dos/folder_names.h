@@ -1,0 +1,69 @@
+// The names a host folder holds, keyed with ASCII letter case folded, so that a DOS name finds
+// its file whatever the letter case on disk. A folder is read once and remembered while its
+// modification time stays the same; changes this process makes itself are noted as they happen,
+// so creating many files in one folder never reads that folder again for each one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace dos {
+
+// ASCII letters to upper case; every other byte (all of UTF-8's multi-byte forms) stays.
+std::string fold_case(std::string_view name);
+
+class FolderNames {
+ public:
+  struct Found {
+    // False when the folder could not be read (missing, not a folder, not readable).
+    bool folder_read = false;
+    std::optional<std::string> name;
+  };
+  // The entry of `folder` whose name equals `name` with ASCII case folded; when several do,
+  // the lowest in byte order, so the answer never depends on the order of the folder.
+  Found find(const std::string& folder, std::string_view name);
+  // Called right before this process changes `folder`: a remembered listing that is no longer
+  // current is dropped, so `added` never vouches for changes made by someone else.
+  void before_change(const std::string& folder);
+  // Called right after this process put `name` into `folder` (created or renamed it there).
+  void added(const std::string& folder, std::string_view name);
+  // Called right after this process renamed `from` to `to` within `folder`.
+  void renamed(const std::string& folder, std::string_view from, std::string_view to);
+  // Called right after this process took a name out of `folder`.
+  void removed(const std::string& folder);
+
+  // How many times a folder was read; tests watch the remembering work through it.
+  std::size_t reads() const { return reads_; }
+
+ private:
+  struct FolderStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::timespec modified{};
+    bool operator==(const FolderStamp& other) const;
+  };
+  struct Listing {
+    std::string folder;
+    FolderStamp stamp;
+    bool current = false;
+    std::unordered_map<std::string, std::string> names;  // folded name -> name on disk
+    std::uint64_t last_used = 0;
+  };
+  static constexpr std::size_t kListings = 4;
+
+  Listing* listing_of(const std::string& folder);
+  static std::optional<FolderStamp> stamp_of(const std::string& folder);
+  Listing* read_folder(const std::string& folder, const FolderStamp& stamp);
+
+  std::vector<Listing> listings_;
+  std::uint64_t uses_ = 0;
+  std::size_t reads_ = 0;
+};
+
+}  // namespace dos

@@ -1,0 +1,22 @@
+// The machine a program runs on: the PC and DOS services it reaches. Program logic takes it as
+// a parameter, so the same steps run against the host in main and in-process in tests.
+#pragma once
+
+#include "dos/clock.h"
+#include "dos/console_device.h"
+#include "screen/keyboard.h"
+#include "dos/programs.h"
+#include "screen/video.h"
+
+namespace dos {
+
+struct Machine {
+  screen::Video& video;
+  ConsoleDevice& console;
+  screen::Keyboard& keyboard;
+  Clock& clock;
+  // Left out only by machines that never start a program.
+  Programs& programs = no_programs();
+};
+
+}  // namespace dos

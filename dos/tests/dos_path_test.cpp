@@ -1,0 +1,192 @@
+// DOS names on host folders: drive letters, both separators, every part found whatever its
+// letter case on disk, trailing dots, "..", and the failures a DOS program sees.
+#include "dos/dos_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos_files.h"
+#include "testkit/temp_folder.h"
+
+namespace dos {
+namespace {
+
+using testkit::ScopedCurrentDirectory;
+using testkit::ScopedVariable;
+using testkit::TempFolder;
+
+std::string real(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> r(realpath(path.c_str(), nullptr), &std::free);
+  return r ? std::string(r.get()) : "<" + path + ">";
+}
+
+// Every drive unset but C and D, which are folders of the temporary tree.
+class DosPathTest : public ::testing::Test {
+ protected:
+  DosPathTest() {
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      std::optional<std::string> value;
+      if (letter == 'C') value = tmp.path();
+      if (letter == 'D') value = tmp / "drive-d/";
+      drives.push_back(
+          std::make_unique<ScopedVariable>(std::string("DOSDECK_DRIVE_") + letter, value));
+    }
+    tmp.make_folder("Docs");
+    tmp.make_folder("Docs/Sub");
+    tmp.make_folder("drive-d");
+    tmp.make_folder("exact");
+    tmp.write("Docs/Report.TXT", "report");
+    tmp.write("Docs/Sub/notes.txt", "notes");
+    tmp.write("readme", "readme");
+    tmp.write("exact/abc", "lower");
+    tmp.write("exact/ABC", "upper");
+    tmp.write("drive-d/file.d", "d");
+    tmp.write("Caf\u00e9.txt", "utf-8 name");
+  }
+
+  // Where a resolved name lies, relative to the temporary folder.
+  std::string where(const HostName& name) {
+    std::string folder = real(name.folder);
+    std::string root = real(tmp.path());
+    if (folder.starts_with(root)) folder = folder.substr(root.size());
+    return folder + "/" + name.leaf + (name.exists ? "" : " (new)");
+  }
+
+  TempFolder tmp;
+  std::vector<std::unique_ptr<ScopedVariable>> drives;
+  DosNames names;
+};
+
+TEST_F(DosPathTest, NamesResolveOnTheirDrivesWhateverTheCase) {
+  ScopedCurrentDirectory cwd(tmp / "Docs");
+  struct Case {
+    const char* dos_name;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"C:\\DOCS\\REPORT.TXT", "/Docs/Report.TXT"},
+      {"c:\\docs\\report.txt", "/Docs/Report.TXT"},
+      {"C:/dOCS/sUB/NOTES.TXT", "/Docs/Sub/notes.txt"},
+      {"C:\\\\Docs//Sub\\notes.txt", "/Docs/Sub/notes.txt"},
+      {"C:\\README.", "/readme"},
+      {"C:\\README", "/readme"},
+      {"C:\\EXACT\\abc", "/exact/abc"},
+      {"C:\\EXACT\\ABC", "/exact/ABC"},
+      {"C:\\EXACT\\Abc", "/exact/ABC"},
+      {"C:\\CAF\x82.TXT", "/Caf\u00e9.txt"},
+      {"C:\\CAF\x90.TXT", "/CAF\u00c9.TXT (new)"},
+      {"C:\\DOCS\\NEW.TXT", "/Docs/NEW.TXT (new)"},
+      {"C:\\DOCS\\..\\README", "/readme"},
+      {"C:\\..\\..\\README", "/readme"},
+      {"C:\\.\\DOCS\\.\\REPORT.TXT", "/Docs/Report.TXT"},
+      {"D:\\FILE.D", "/drive-d/file.d"},
+      {"d:file.d", "/drive-d/file.d"},
+      {"REPORT.TXT", "/Docs/Report.TXT"},
+      {"sub\\notes.txt", "/Docs/Sub/notes.txt"},
+      {"..\\README", "/readme"},
+      {"\\README", "/readme"},
+      {"C:sub\\notes.txt", "/Docs/Sub/notes.txt"},
+      {std::string_view("C:\\README\0junk", 14).data(), "/readme"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    DosResult<HostName> name = names.resolve(c.dos_name);
+    ASSERT_TRUE(name) << code_of(name.error());
+    EXPECT_EQ(where(*name), c.host);
+  }
+}
+
+TEST_F(DosPathTest, FailuresAreTheDosOnes) {
+  struct Case {
+    const char* dos_name;
+    DosError error;
+  };
+  const Case cases[] = {
+      {"Q:\\FILE", DosError::kInvalidDrive},
+      {"1:FILE", DosError::kInvalidDrive},
+      {"C:\\NOWHERE\\FILE", DosError::kPathNotFound},
+      {"C:\\README\\FILE", DosError::kPathNotFound},
+      {"C:\\DOCS\\*.TXT", DosError::kFileNotFound},
+      {"C:\\DO?S\\REPORT.TXT", DosError::kPathNotFound},
+      {"C:\\DOCS\\...", DosError::kFileNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    EXPECT_EQ(names.resolve(c.dos_name).error(), c.error);
+  }
+  EXPECT_EQ(names.resolve_folder("C:\\README\\").error(), DosError::kPathNotFound);
+}
+
+TEST_F(DosPathTest, ALookUpTellsTheTimeOfAPlainFileOnly) {
+  testkit::set_modified_time(tmp / "readme", 1'500'000'000);
+  ASSERT_EQ(symlink("readme", (tmp / "link").c_str()), 0);
+  struct Case {
+    const char* dos_name;
+    bool timed;
+  };
+  const Case cases[] = {
+      {"C:\\readme", true},
+      {"C:\\README", false},  // found by the folder's listing, not looked at itself
+      {"C:\\LINK", false},    // the link's own time is not the file's
+      {"C:\\DOCS", false},
+      {"C:\\NEW.TXT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos_name);
+    DosResult<LookedUpName> found = names.look_up(c.dos_name);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->file_modified.has_value(), c.timed);
+    if (found->file_modified) {
+      EXPECT_EQ(found->file_modified->tv_sec, 1'500'000'000);
+    }
+  }
+}
+
+TEST_F(DosPathTest, DriveFoldersComeFromTheEnvironment) {
+  EXPECT_EQ(drive_folder('c'), tmp.path());
+  EXPECT_EQ(drive_folder('D'), tmp / "drive-d") << "a trailing slash is dropped";
+  EXPECT_EQ(drive_folder('Q'), std::nullopt);
+  EXPECT_EQ(drive_folder('1'), std::nullopt);
+  {
+    ScopedVariable unset_c("DOSDECK_DRIVE_C", std::nullopt);
+    EXPECT_EQ(drive_folder('C'), "/");
+    EXPECT_EQ(real(*names.resolve_folder("C:\\")), real("/"));
+  }
+  {
+    ScopedCurrentDirectory in_d(tmp / "drive-d");
+    EXPECT_EQ(current_drive(), 'D') << "the deepest drive folder holding the current directory";
+  }
+  ScopedCurrentDirectory in_c(tmp / "Docs/Sub");
+  EXPECT_EQ(current_drive(), 'C');
+}
+
+TEST_F(DosPathTest, FoldersAreReadOnceForMissingNamesAndFollowOtherChanges) {
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_FALSE(names.resolve("C:\\DOCS\\NEW" + std::to_string(i) + ".TXT")->exists);
+    DosResult<Handle> file = create_file(names, "C:\\DOCS\\MADE" + std::to_string(i) + ".TXT");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(close_handle(*file));
+  }
+  EXPECT_EQ(names.folders().reads(), 2u) << "the root for DOCS, then DOCS itself, once each";
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
+
+  // Another process adds a name in another case, then takes one away: the folder's new time
+  // shows each change. The time is moved on by hand, as a change in the same clock tick as
+  // ours is only told apart on hosts with fine-grained folder times.
+  const std::time_t later = testkit::modified_time(tmp / "Docs") + 10;
+  tmp.write("Docs/Other.Txt", "from elsewhere");
+  testkit::set_modified_time(tmp / "Docs", later);
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\OTHER.TXT")), "/Docs/Other.Txt");
+  ASSERT_EQ(unlink((tmp / "Docs/MADE3.TXT").c_str()), 0);
+  testkit::set_modified_time(tmp / "Docs", later + 10);
+  EXPECT_FALSE(names.resolve("C:\\DOCS\\made3.txt")->exists);
+  EXPECT_EQ(names.folders().reads(), 4u);
+}
+
+}  // namespace
+}  // namespace dos

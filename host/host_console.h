@@ -1,0 +1,70 @@
+// HostConsole: DOS standard output on the host. At the user's terminal the bytes are shown as
+// the PC's console driver would show them (code page 437 glyphs in UTF-8, the driver's escape
+// sequences) and they share the terminal's one output buffer with the BIOS drawing, so the two
+// stay in order; anywhere else (a file, a pipe) the program's bytes go out unchanged.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "screen/ansi_parser.h"
+#include "dos/console_device.h"
+#include "host/terminal.h"
+#include "host/terminal_video.h"
+
+namespace host {
+
+class HostConsole final : public dos::ConsoleDevice {
+ public:
+  // `output_fd` is standard output (1); tests pass a descriptor of their own.
+  HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd = 1);
+  ~HostConsole() override;
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes) override;
+  void flush() override;
+
+  // Looks again whether standard output is this terminal, another one, or a file or pipe.
+  void standard_output_changed() override;
+
+  std::uint64_t write_calls() const { return write_calls_; }
+
+ private:
+  enum class Target : std::uint8_t {
+    kTerminal,       // the terminal that direct mode draws on
+    kOtherTerminal,  // a terminal, but not that one: glyphs, without the shared buffer
+    kRaw,            // a file or a pipe
+  };
+
+  // Turns console bytes into what a terminal needs to show them, sequence by sequence.
+  class Translator final : public screen::AnsiHandler {
+   public:
+    void translate(std::span<const std::uint8_t> bytes, std::string& out);
+    void reset() { parser_ = {}; }
+
+   private:
+    void print(std::uint8_t ch) override;
+    void execute(std::uint8_t control) override;
+    void csi_dispatch(std::span<const int> params, std::uint8_t final_byte) override;
+
+    screen::AnsiParser parser_;
+    std::string* out_ = nullptr;
+  };
+
+  void examine_output();
+  void write_out(std::string_view bytes);
+
+  Terminal& terminal_;
+  TerminalVideo& video_;
+  int output_fd_;
+  Target target_ = Target::kRaw;
+  Translator translator_;
+  std::string buffer_;  // for kOtherTerminal and kRaw
+  std::string scratch_;
+  bool output_broken_ = false;
+  std::uint64_t write_calls_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,21 @@
+// The host machine's wiring lives in its member initialisers; what remains is the order of the
+// last steps: DOS output first, then the BIOS drawing with the final cursor, then the modes.
+#include "host/host_machine.h"
+
+namespace host {
+
+HostMachine::HostMachine() = default;
+
+HostMachine::~HostMachine() { restore_terminal(); }
+
+void HostMachine::flush() {
+  console_.flush();
+  video_.flush();
+}
+
+void HostMachine::restore_terminal() {
+  flush();
+  terminal_.restore();
+}
+
+}  // namespace host

@@ -1,0 +1,225 @@
+// Host starts. Every host executable gets its argv split from the tail as a DOS command line is
+// split, and the exact tail in the environment as well: a program of the suite takes the tail
+// (its own main knows the variable), any other program simply never looks at it. So nothing has
+// to tell programs of the suite from the rest, and the variable names the parent and the file it
+// started, so a grandchild, or a program a child replaced itself with, never takes it.
+#include "host/process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "com/com_program.h"
+#include "dos/command_tail.h"
+
+extern char** environ;
+
+namespace host {
+
+namespace {
+
+bool has_extension(std::string_view leaf, std::string_view extension) {
+  const std::size_t dot = leaf.rfind('.');
+  if (dot == std::string_view::npos || leaf.size() - dot - 1 != extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = leaf[dot + 1 + i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != extension[i]) return false;
+  }
+  return true;
+}
+
+// .COM images run in this process on the 8086 interpreter, on the same machine.
+dos::DosResult<dos::ExitWord> run_com_image_file(dos::Machine& machine, const dos::HostName& image,
+                                       std::string_view tail) {
+  return com::run_com_program(machine, image.path(), tail);
+}
+
+dos::DosError spawn_error(int error) {
+  switch (error) {
+    case ENOEXEC:
+      return dos::DosError::kInvalidFormat;
+    case E2BIG:
+    case ENOMEM:
+    case EAGAIN:
+      return dos::DosError::kInsufficientMemory;
+    default:
+      return dos::dos_error_from_errno(error);
+  }
+}
+
+std::string tail_variable(const std::string& program, std::string_view tail) {
+  struct stat st {};
+  if (stat(program.c_str(), &st) != 0) return {};
+  std::string entry = std::string(kCommandTailVariable) + "=";
+  entry += std::to_string(getpid()) + " " + std::to_string(st.st_dev) + " " +
+           std::to_string(st.st_ino) + " ";
+  entry += tail;
+  return entry;
+}
+
+// The process's environment without any tail variable of our own parent's, plus ours.
+std::vector<char*> child_environment(std::string& tail_entry) {
+  std::vector<char*> entries;
+  const std::string prefix = std::string(kCommandTailVariable) + "=";
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) entries.push_back(*e);
+  }
+  if (!tail_entry.empty()) entries.push_back(tail_entry.data());
+  entries.push_back(nullptr);
+  return entries;
+}
+
+// While the child runs, a Ctrl-C at the terminal is the child's to answer, as under DOS the
+// parent only waits in its load-and-execute call.
+class IgnoredWhileWaiting {
+ public:
+  IgnoredWhileWaiting() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &old_interrupt_);
+    sigaction(SIGQUIT, &ignore, &old_quit_);
+  }
+  ~IgnoredWhileWaiting() {
+    sigaction(SIGINT, &old_interrupt_, nullptr);
+    sigaction(SIGQUIT, &old_quit_, nullptr);
+  }
+  IgnoredWhileWaiting(const IgnoredWhileWaiting&) = delete;
+  IgnoredWhileWaiting& operator=(const IgnoredWhileWaiting&) = delete;
+
+ private:
+  struct sigaction old_interrupt_ {};
+  struct sigaction old_quit_ {};
+};
+
+std::optional<unsigned long long> read_number(std::string_view& text) {
+  unsigned long long value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data() || end == text.data() + text.size() ||
+      *end != ' ') {
+    return std::nullopt;
+  }
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()) + 1);
+  return value;
+}
+
+}  // namespace
+
+HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal)
+    : machine_(machine), terminal_(terminal) {
+  const char* inherited = std::getenv(kBreakVariable);
+  break_checking_ = inherited != nullptr && std::string_view(inherited) == "ON";
+}
+
+dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
+  if (has_extension(start.program.leaf, "COM")) {
+    return run_com_image_file(machine_, start.program, start.tail);
+  }
+  return start_process(start);
+}
+
+dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStart& start) {
+  const std::string program = start.program.path();
+  std::vector<std::string> words = dos::split_command_line(start.tail);
+  std::vector<char*> argv;
+  std::string argv0 = program;
+  argv.push_back(argv0.data());
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string tail_entry = tail_variable(program, start.tail.substr(0, dos::kMaxCommandTail));
+  std::vector<char*> envp = child_environment(tail_entry);
+
+  machine_.console.flush();
+  machine_.video.flush();
+  terminal_.restore();
+  std::fflush(nullptr);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all;
+  sigfillset(&all);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // DOS's own handles (0, 1, 2) are all a child gets; descriptors this process keeps for
+  // itself, such as a saved standard output, must not hold a pipe or a file open in the child.
+  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+  IgnoredWhileWaiting ignored;
+  pid_t child = -1;
+  const int error =
+      posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (error != 0) return dos::DosFailure{spawn_error(error)};
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return dos::DosFailure{dos::DosError::kGeneralFailure};
+  }
+  machine_.video.another_program_drew();
+  return exit_word_from_wait_status(status);
+}
+
+void HostPrograms::set_break_checking(bool on) {
+  break_checking_ = on;
+  if (on) {
+    setenv(kBreakVariable, "ON", 1);
+  } else {
+    unsetenv(kBreakVariable);
+  }
+}
+
+dos::HostName HostPrograms::default_interpreter() {
+  dos::HostName name{dos::executable_folder(), "command", false};
+  struct stat st {};
+  name.exists = !name.folder.empty() && stat(name.path().c_str(), &st) == 0;
+  return name;
+}
+
+dos::ExitWord exit_word_from_wait_status(int status) {
+  if (WIFSIGNALED(status)) {
+    const int signal_number = WTERMSIG(status);
+    if (signal_number == SIGINT) return dos::make_exit_word(dos::EndedBy::kCtrlC, 0);
+    return dos::make_exit_word(dos::EndedBy::kNormalEnd, static_cast<std::uint8_t>(128 + signal_number));
+  }
+  return dos::make_exit_word(dos::EndedBy::kNormalEnd, static_cast<std::uint8_t>(WEXITSTATUS(status)));
+}
+
+std::optional<std::string> take_command_tail_from_parent() {
+  const char* value = std::getenv(kCommandTailVariable);
+  if (value == nullptr) return std::nullopt;
+  std::string text(value);
+  unsetenv(kCommandTailVariable);
+
+  std::string_view rest = text;
+  const std::optional<unsigned long long> parent = read_number(rest);
+  const std::optional<unsigned long long> device = read_number(rest);
+  const std::optional<unsigned long long> inode = read_number(rest);
+  if (!parent || !device || !inode) return std::nullopt;
+  struct stat self {};
+  if (stat("/proc/self/exe", &self) != 0) return std::nullopt;
+  if (*parent != static_cast<unsigned long long>(getppid()) ||
+      *device != static_cast<unsigned long long>(self.st_dev) ||
+      *inode != static_cast<unsigned long long>(self.st_ino)) {
+    return std::nullopt;
+  }
+  return std::string(rest.substr(0, dos::kMaxCommandTail));
+}
+
+}  // namespace host

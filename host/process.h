@@ -1,0 +1,52 @@
+// Starting programs on the host: a host executable becomes a child process that gets the
+// terminal in its ordinary mode while it runs, a .COM image runs on the 8086 interpreter in this
+// process, and either way the caller gets DOS's exit word. The exact command tail reaches a
+// program of the suite through the environment, addressed so that no other process takes it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "dos/machine.h"
+#include "dos/programs.h"
+#include "host/terminal.h"
+
+namespace host {
+
+// Carries the exact tail to a started program: "PID DEVICE INODE TAIL", where PID is the
+// starting process and DEVICE and INODE name the file it started (decimal numbers, one blank
+// after each). Only a process whose parent and own executable match takes the tail.
+inline constexpr const char* kCommandTailVariable = "DOSDECK_COMMAND_TAIL";
+// Set to "ON" while DOS's Ctrl-C checking is on, so that programs started later find it on.
+inline constexpr const char* kBreakVariable = "DOSDECK_BREAK";
+
+class HostPrograms final : public dos::Programs {
+ public:
+  // The machine's console and video are flushed, and `terminal` handed back in its ordinary
+  // mode, before a child process runs; the terminal enters raw mode again on its next use.
+  HostPrograms(dos::Machine& machine, Terminal& terminal);
+
+  dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
+  void set_break_checking(bool on) override;
+  bool break_checking() const override { return break_checking_; }
+  dos::HostName default_interpreter() override;
+
+ private:
+  dos::DosResult<dos::ExitWord> start_process(const dos::ProgramStart& start);
+
+  dos::Machine& machine_;
+  Terminal& terminal_;
+  bool break_checking_ = false;
+};
+
+// The exit word for a child's wait status: an end by SIGINT is DOS's end by Ctrl-C; an end by
+// any other signal reads as a normal end with 128 plus the signal's number, as host shells
+// report it.
+dos::ExitWord exit_word_from_wait_status(int status);
+
+// The tail our parent left in the environment for this very process, if it did; the variable
+// is removed either way, so it never reaches a program this one starts.
+std::optional<std::string> take_command_tail_from_parent();
+
+}  // namespace host

@@ -1,0 +1,52 @@
+// TerminalKeyboard: keys from standard input. At the user's terminal the typed bytes go through
+// the key decoder (raw mode, escape sequences, Esc alone after a short silence); from a file or
+// a pipe the bytes are the keys, a 0 byte announcing a scan code as DOS reads it. At the end of
+// the input every read is a break and nothing is ever waiting, so a program can neither spin
+// nor hang on it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "dos/console_device.h"
+#include "screen/key_decoder.h"
+#include "screen/keyboard.h"
+#include "host/terminal.h"
+#include "screen/video.h"
+
+namespace host {
+
+class TerminalKeyboard final : public screen::Keyboard {
+ public:
+  // How long the decoder waits after a lone ESC (or a cut-off sequence) before deciding.
+  static constexpr std::chrono::milliseconds kEscapeWait{50};
+
+  // `input_fd` is standard input (0); tests pass a descriptor of their own. The video and the
+  // console are flushed before the keyboard waits, so the user sees what they are asked.
+  TerminalKeyboard(Terminal& terminal, screen::Video& video, dos::ConsoleDevice& console, int input_fd = 0);
+
+  std::optional<screen::KeyCode> read_key() override;
+  bool key_waiting(std::chrono::milliseconds timeout) override;
+
+  bool decodes_terminal_input() const { return from_terminal_; }
+
+ private:
+  // Hands what the terminal has to the decoder, waiting up to `timeout` (none: without limit).
+  Terminal::Input pull(std::optional<std::chrono::milliseconds> timeout);
+  // True once a byte of a file or pipe is held, waiting up to `timeout`.
+  bool hold_stream_byte(std::optional<std::chrono::milliseconds> timeout);
+  std::optional<screen::KeyCode> read_stream_key();
+  void flush_output();
+
+  Terminal& terminal_;
+  screen::Video& video_;
+  dos::ConsoleDevice& console_;
+  int input_fd_;
+  bool from_terminal_ = false;
+  bool ended_ = false;
+  screen::KeyDecoder decoder_;
+  std::optional<std::uint8_t> held_;  // a byte of a file or pipe, read but not yet taken
+};
+
+}  // namespace host

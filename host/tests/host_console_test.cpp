@@ -1,0 +1,156 @@
+// HostConsole: DOS standard output at the user's terminal (code page 437 shown as UTF-8, the
+// console driver's sequences, in order with the BIOS drawing) and anywhere else (raw bytes).
+#include "host/host_console.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "host/tests/pseudo_terminal.h"
+
+namespace host {
+namespace {
+
+using testkit::PseudoTerminal;
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A file standing in for redirected standard output.
+class TempFile {
+ public:
+  TempFile() : file_(std::tmpfile()) {}
+  ~TempFile() { std::fclose(file_); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  int fd() const { return fileno(file_); }
+  std::string contents() const {
+    std::string out;
+    char chunk[4096];
+    for (off_t at = 0;;) {
+      const ssize_t n = pread(fd(), chunk, sizeof chunk, at);
+      if (n <= 0) return out;
+      out.append(chunk, static_cast<std::size_t>(n));
+      at += n;
+    }
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class HostConsoleTest : public ::testing::Test {
+ protected:
+  std::string output() {
+    console.flush();
+    return pty.drain(terminal);
+  }
+
+  PseudoTerminal pty;
+  Terminal terminal{pty.slave()};
+  TerminalVideo video{terminal};
+  HostConsole console{terminal, video, pty.slave()};
+};
+
+TEST_F(HostConsoleTest, TerminalShowsWhatTheConsoleDriverShows) {
+  struct Case {
+    std::string_view written;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {"A\xC4\xCD\x82", "A─═é"},
+      {"\x01\x1a\x7f\x18", "☺→⌂↑"},  // controls the driver has no use for are PC symbols
+      {"\a\b\t\n\r", "\a\b\t\n\r"},
+      {"\x1b[2J", "\x1b[2J\x1b[H"},  // the terminal homes as DOS's clear does
+      {"\x1b[1;33;44mX\x1b[0m", "\x1b[1;33;44mX\x1b[0m"},
+      {"\x1b[5;10H\x1b[;7H\x1b[A\x1b[s\x1b[u", "\x1b[5;10H\x1b[;7H\x1b[A\x1b[s\x1b[u"},
+      {"\x1b[1K", "\x1b[K"},  // the driver erases to the end of the line, whatever is asked
+      // What the driver ignores never reaches the terminal either.
+      {"\x1b[?25l\x1b[6n\x1b[3J\x1b"
+       "cq",
+       "q"},
+      {"\x1b[1\xC4m!", "!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.written)));
+    console.write(bytes_of(c.written));
+    EXPECT_EQ(output(), c.shown);
+    // DOS output often arrives a byte at a time; the result is the same.
+    for (char ch : c.written) console.write(bytes_of(std::string_view(&ch, 1)));
+    EXPECT_EQ(output(), c.shown);
+  }
+}
+
+TEST_F(HostConsoleTest, ConsoleAndBiosOutputStayInOrder) {
+  video.set_cursor({1, 1});
+  video.write_cell({'V', 0x07});
+  console.write(bytes_of("C"));  // DOS output goes on at the BIOS cursor
+  video.set_cursor({3, 0});
+  video.write_cell({'W', 0x07});
+  video.flush();
+  EXPECT_EQ(output(), "\x1b[2;2H\x1b[0mV\x1b[2;2HC\x1b[4;1H\x1b[0mW\x1b[4;1H");
+  EXPECT_EQ(video.shadow().cell(1, 1).ch, 'C');
+}
+
+TEST_F(HostConsoleTest, BiosCursorFollowsConsoleOutput) {
+  video.set_cursor({0, 0});
+  console.write(bytes_of("\x1b[5;10HX\x1b[1;31m"));
+  EXPECT_EQ(video.get_cursor(), (screen::CursorPos{4, 10}));
+  EXPECT_EQ(video.shadow().cell(4, 9).ch, 'X');
+  // The console's colours come back after BIOS drawing in colours of its own.
+  video.write_cell({'B', 0x1F});
+  console.write(bytes_of("Y"));
+  EXPECT_EQ(output(),
+            "\x1b[1;1H\x1b[5;10HX\x1b[1;31m\x1b[5;11H\x1b[0;97;44mB\x1b[5;11H\x1b[0;91;40mY");
+}
+
+TEST_F(HostConsoleTest, FileGetsTheProgramsBytes) {
+  TempFile file;
+  HostConsole to_file{terminal, video, file.fd()};
+  const std::string_view written = "\xC4\x1b[2J\x01\n\r\x1b[?25l";
+  to_file.write(bytes_of(written));
+  to_file.flush();
+  EXPECT_EQ(file.contents(), written);
+  EXPECT_EQ(to_file.write_calls(), 1u);
+  EXPECT_EQ(output(), "");  // and the screen gets nothing
+
+  // A large output leaves the buffer only when it fills.
+  std::string block(1024, '\xB0');
+  for (int i = 0; i < 200; ++i) to_file.write(bytes_of(block));
+  to_file.flush();
+  EXPECT_EQ(file.contents().size(), written.size() + 200 * block.size());
+  EXPECT_LE(to_file.write_calls(), 5u);
+}
+
+TEST_F(HostConsoleTest, RedirectionIsNoticedWhenAnnounced) {
+  TempFile file;
+  const int standard_output = dup(pty.slave());
+  HostConsole redirected{terminal, video, standard_output};
+  redirected.write(bytes_of("\xC4"));
+  EXPECT_EQ(output(), "─");
+
+  redirected.flush();
+  dup2(file.fd(), standard_output);
+  redirected.standard_output_changed();
+  redirected.write(bytes_of("\xC4"));
+  redirected.flush();
+  EXPECT_EQ(file.contents(), "\xC4");
+  EXPECT_EQ(output(), "");
+  close(standard_output);
+}
+
+TEST_F(HostConsoleTest, AnotherTerminalGetsGlyphsDirectly) {
+  PseudoTerminal other;
+  Terminal other_side{other.slave()};  // only to read what arrives there
+  HostConsole elsewhere{terminal, video, other.slave()};
+  elsewhere.write(bytes_of("\xC9\x1b[2J"));
+  elsewhere.flush();
+  EXPECT_EQ(other.drain(other_side), "╔\x1b[2J\x1b[H");
+  EXPECT_EQ(output(), "");
+}
+
+}  // namespace
+}  // namespace host

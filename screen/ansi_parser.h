@@ -1,0 +1,39 @@
+// The escape-sequence parser of the console driver: bytes in, events out. A table of
+// transitions (state x byte class) drives it, so every byte has a defined path and no input
+// can make it read or write outside its own small parameter store.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+namespace screen {
+
+class AnsiHandler {
+ public:
+  virtual ~AnsiHandler() = default;
+  // A byte to show at the cursor.
+  virtual void print(std::uint8_t ch) = 0;
+  // A control byte outside a sequence (BEL, BS, TAB, LF, CR, ...).
+  virtual void execute(std::uint8_t control) = 0;
+  // ESC "[" params final: missing parameters are -1, values are capped so they never wrap.
+  virtual void csi_dispatch(std::span<const int> params, std::uint8_t final_byte) = 0;
+};
+
+class AnsiParser {
+ public:
+  static constexpr int kMaxParams = 16;
+
+  void feed(std::uint8_t byte, AnsiHandler& handler);
+  void feed(std::span<const std::uint8_t> bytes, AnsiHandler& handler) {
+    for (auto b : bytes) feed(b, handler);
+  }
+
+ private:
+  enum class State : std::uint8_t { kGround, kEscape, kCsiParam, kCsiIgnore };
+  State state_ = State::kGround;
+  std::array<int, kMaxParams> params_{};
+  int param_count_ = 0;
+};
+
+}  // namespace screen

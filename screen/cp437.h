@@ -1,0 +1,23 @@
+// Code page 437, the PC's character set, both ways: every byte has a glyph (the control
+// range shows the PC's symbols), and Unicode text maps back to the byte of the same glyph.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace screen::cp437 {
+
+// The Unicode code point shown for a byte.
+char32_t to_unicode(std::uint8_t byte);
+// The byte for a code point, if code page 437 has it (ASCII maps to itself).
+std::optional<std::uint8_t> from_unicode(char32_t code_point);
+
+// Appends the UTF-8 form of one byte's glyph.
+void append_utf8(std::string& out, std::uint8_t byte);
+std::string to_utf8(std::string_view cp437_bytes);
+// UTF-8 to code page 437; a character the code page lacks, or a malformed sequence, becomes "?".
+std::string from_utf8(std::string_view utf8);
+
+}  // namespace screen::cp437

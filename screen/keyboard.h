@@ -1,0 +1,46 @@
+// Keys as DOS hands them to a program reading standard input without echo: an ordinary key
+// is its character code, an extended key its scan code times 256. A Ctrl-C, or the end of
+// input, is a break: the program ends as DOS would end it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+namespace screen {
+
+using KeyCode = std::uint16_t;
+
+namespace keys {
+inline constexpr KeyCode kBackspace = 0x08;
+inline constexpr KeyCode kTab = 0x09;
+inline constexpr KeyCode kEnter = 0x0D;
+inline constexpr KeyCode kEsc = 0x1B;
+inline constexpr KeyCode kShiftTab = 0x0F00;
+inline constexpr KeyCode kF1 = 0x3B00;
+inline constexpr KeyCode kF10 = 0x4400;
+inline constexpr KeyCode kHome = 0x4700;
+inline constexpr KeyCode kUp = 0x4800;
+inline constexpr KeyCode kPageUp = 0x4900;
+inline constexpr KeyCode kLeft = 0x4B00;
+inline constexpr KeyCode kRight = 0x4D00;
+inline constexpr KeyCode kEnd = 0x4F00;
+inline constexpr KeyCode kDown = 0x5000;
+inline constexpr KeyCode kPageDown = 0x5100;
+inline constexpr KeyCode kInsert = 0x5200;
+inline constexpr KeyCode kDelete = 0x5300;
+inline constexpr KeyCode kAlt1 = 0x7800;  // Alt-1 to Alt-9 follow on, then Alt-0 (8100h)
+inline constexpr KeyCode kAlt0 = 0x8100;
+}  // namespace keys
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for one key; nullopt means a break (Ctrl-C, or standard input at its end).
+  virtual std::optional<KeyCode> read_key() = 0;
+  // True as soon as a key is waiting (it stays unread); false once `timeout` has passed
+  // without one. A zero timeout only looks.
+  virtual bool key_waiting(std::chrono::milliseconds timeout) = 0;
+};
+
+}  // namespace screen

@@ -1,0 +1,70 @@
+// ScreenModel: the one text screen of the suite. It holds page 0's 43 x 80 cells, the cursor
+// and the video mode, carries out the BIOS video calls, and interprets bytes written through
+// the console device as an ANSI console driver does. It records which rows changed so a
+// renderer can redraw only those. Tests, the console host and direct mode's shadow all use it.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "screen/ansi_parser.h"
+#include "screen/screen_types.h"
+#include "screen/video.h"
+
+namespace screen {
+
+class ScreenModel final : public Video, private AnsiHandler {
+ public:
+  ScreenModel();
+
+  // Video (BIOS interrupt 10h).
+  void set_mode(std::uint8_t mode) override;
+  std::uint8_t get_mode() override;
+  void set_cursor(CursorPos pos) override;
+  CursorPos get_cursor() override;
+  Cell read_cell() override;
+  void write_cell(Cell cell) override;
+  void teletype(std::uint8_t ch) override;
+
+  // The console driver: bytes that reach the screen through DOS output.
+  void write_console(std::span<const std::uint8_t> bytes);
+
+  // Reading back.
+  Cell cell(int row, int col) const;
+  // A row as UTF-8 (code page 437 glyphs), trailing blanks kept: always 80 characters.
+  std::string row_text(int row) const;
+  int rows() const { return mode_rows_; }
+  std::uint8_t console_attribute() const { return sgr_attr_; }
+  int bell_count() const { return bells_; }
+
+  // Rows changed since the last call, for renderers.
+  std::bitset<kMemoryRows> take_damage();
+
+ private:
+  // AnsiHandler: what the console driver does with parsed events.
+  void print(std::uint8_t ch) override;
+  void execute(std::uint8_t control) override;
+  void csi_dispatch(std::span<const int> params, std::uint8_t final_byte) override;
+
+  void put_char_at_cursor(std::uint8_t ch, std::uint8_t attr);
+  void advance_cursor();
+  void line_feed();
+  void scroll_up();
+  void clear_rows(int first, int last, std::uint8_t attr);
+  void erase_in_row(int row, int first_col, int last_col, std::uint8_t attr);
+
+  std::array<std::array<Cell, kColumns>, kMemoryRows> cells_{};
+  CursorPos cursor_{};
+  CursorPos saved_cursor_{};
+  std::uint8_t mode_ = kTextMode;
+  int mode_rows_ = kModeRows;
+  std::uint8_t sgr_attr_ = kNormalAttribute;
+  int bells_ = 0;
+  std::bitset<kMemoryRows> damage_;
+  AnsiParser parser_;
+};
+
+}  // namespace screen

@@ -1,0 +1,63 @@
+// Host folders and settings for tests of the file services: a private temporary folder removed
+// with everything in it, environment variables (the drive map) and the current directory set
+// for one test and put back afterwards, and small helpers to make and read files in them.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace testkit {
+
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The host path of a name inside the folder ("a/b.txt").
+  std::string operator/(std::string_view relative) const;
+
+  void make_folder(std::string_view relative) const;
+  void write(std::string_view relative, std::string_view bytes) const;
+  std::string read(std::string_view relative) const;
+  bool exists(std::string_view relative) const;
+  // The host's names in a folder (relative to this one), sorted.
+  std::string listing(std::string_view relative = {}) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(std::string name, const std::optional<std::string>& value);
+  ~ScopedVariable();
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Makes `folder` the current directory until the end of the scope.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::string& folder);
+  ~ScopedCurrentDirectory();
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::string old_;
+};
+
+std::time_t modified_time(const std::string& path);
+void set_modified_time(const std::string& path, std::time_t seconds);
+
+}  // namespace testkit
