@@ -173,7 +173,8 @@ std::optional<FoundProgram> try_in_folder(common::Run& run, const std::string& p
 // DOS's search: a name with a folder only there; else the current directory (for DOS images
 // only: a host executable in it runs when named with its folder, ".\prog", as a Unix shell
 // has it, so no file dropped into a folder ever stands in for a command), then PATH in order,
-// and last the folder the suite is installed in, so its programs always find one another.
+// and last the folder the suite is installed in and its data folder, so its programs always
+// find one another and the files installed with them.
 std::optional<FoundProgram> find_program(common::Run& run, std::string_view name) {
   if (name.find_first_of("\\/:") != std::string_view::npos) {
     return try_in_folder(run, "", name, true);
@@ -186,9 +187,11 @@ std::optional<FoundProgram> find_program(common::Run& run, std::string_view name
       return found;
     }
   }
-  const std::string suite = dos::executable_folder();
-  if (suite.empty()) return std::nullopt;
-  return try_in_folder(run, suite + "/", name, true);
+  for (const std::string& suite : {dos::executable_folder(), dos::data_folder()}) {
+    if (suite.empty()) continue;
+    if (auto found = try_in_folder(run, suite + "/", name, true)) return found;
+  }
+  return std::nullopt;
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ class NoPrograms final : public Programs {
   }
   void set_break_checking(bool) override {}
   bool break_checking() const override { return false; }
-  HostName default_interpreter() override { return {executable_folder(), "command", false}; }
+  HostName default_interpreter() override {
+    return {executable_folder(), kInterpreterFile, false};
+  }
 };
 
 // Code page 437 to UTF-8, leaving ASCII (control bytes included) exactly as it is.
@@ -119,6 +121,13 @@ std::string executable_folder() {
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
   return self.parent_path().string();
+}
+
+std::string data_folder() {
+  const std::string binaries = executable_folder();
+  if (binaries.empty()) return {};
+  // The build gives the data folder's place relative to the programs' own folder.
+  return (std::filesystem::path(binaries) / DOSDECK_DATA_FROM_BINARIES).lexically_normal().string();
 }
 
 std::vector<std::string_view> environment_strings() {

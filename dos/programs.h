@@ -64,8 +64,8 @@ class Programs {
   virtual void set_break_checking(bool on) = 0;
   virtual bool break_checking() const = 0;
 
-  // Where the command interpreter is when COMSPEC names none: our `command`, beside the suite's
-  // own executables.
+  // Where the command interpreter is when COMSPEC names none: our kInterpreterFile, beside the
+  // suite's own executables.
   virtual HostName default_interpreter() = 0;
 };
 
@@ -87,6 +87,14 @@ std::vector<std::string> split_command_line(std::string_view line);
 
 // The folder of the running executable (UTF-8); empty when the host cannot tell.
 std::string executable_folder();
+
+// The suite's data folder (the menu's background, the demo batch file), found from the running
+// executable's folder the way the install laid them out; empty when the host cannot tell.
+std::string data_folder();
+
+// The command interpreter's file, beside the suite's programs. A bare `command` would be hidden
+// by the builtin of that name in sh and bash; inside the suite COMMAND is the interpreter's own.
+inline constexpr const char* kInterpreterFile = "dosdeck-command";
 
 // The environment every program gets: the process's own, "NAME=value" strings (UTF-8) in its
 // order. The views last until the environment is next changed.

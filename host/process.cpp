@@ -186,7 +186,7 @@ void HostPrograms::set_break_checking(bool on) {
 }
 
 dos::HostName HostPrograms::default_interpreter() {
-  dos::HostName name{dos::executable_folder(), "command", false};
+  dos::HostName name{dos::executable_folder(), dos::kInterpreterFile, false};
   struct stat st {};
   name.exists = !name.folder.empty() && stat(name.path().c_str(), &st) == 0;
   return name;

@@ -26,7 +26,8 @@ dos::DosResult<dos::ExitWord> RecordedPrograms::load_and_execute(const dos::Prog
 
 dos::HostName RecordedPrograms::default_interpreter() {
   std::string path =
-      default_interpreter_.empty() ? dos::executable_folder() + "/command" : default_interpreter_;
+      default_interpreter_.empty() ? dos::executable_folder() + "/" + dos::kInterpreterFile
+                                   : default_interpreter_;
   const std::size_t slash = path.rfind('/');
   dos::HostName name{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), false};
   struct stat st {};
