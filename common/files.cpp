@@ -12,6 +12,7 @@
 #include "common/numbers.h"
 #include "common/screen.h"
 #include "dos/dos_files.h"
+#include "dos/own_files.h"
 
 namespace common {
 
@@ -97,27 +98,34 @@ std::optional<DosError> transfer(Handle from, Handle to, const CopyBuffer& buffe
   }
 }
 
-constexpr std::array<std::string_view, 19> kErrorTexts = {
-    "",
-    "Invalid function number",
-    "File not found",
-    "Path not found",
-    "Too many open files",
-    "Access denied",
-    "Invalid handle",
-    "Memory control blocks destroyed",
-    "Insufficient memory",
-    "Invalid memory block address",
-    "Invalid environment",
-    "Invalid format",
-    "Invalid access code",
-    "Invalid data",
-    "",
-    "Invalid drive specified",
-    "Attempted to remove the current directory",
-    "Not same device",
-    "No more files",
+// DOS's texts for its error codes: 1 to 18 as DOS's own table has them (14 has none), and the
+// later codes that a host failure can map to (dos_error_from_errno).
+struct ErrorText {
+  std::uint16_t code;
+  std::string_view text;
 };
+constexpr std::array<ErrorText, 20> kErrorTexts = {{
+    {1, "Invalid function number"},
+    {2, "File not found"},
+    {3, "Path not found"},
+    {4, "Too many open files"},
+    {5, "Access denied"},
+    {6, "Invalid handle"},
+    {7, "Memory control blocks destroyed"},
+    {8, "Insufficient memory"},
+    {9, "Invalid memory block address"},
+    {10, "Invalid environment"},
+    {11, "Invalid format"},
+    {12, "Invalid access code"},
+    {13, "Invalid data"},
+    {15, "Invalid drive specified"},
+    {16, "Attempted to remove the current directory"},
+    {17, "Not same device"},
+    {18, "No more files"},
+    {31, "General failure"},
+    {39, "Insufficient disk space"},
+    {80, "File exists"},
+}};
 
 // Puts standard output back, and the output mode, however the printing ended.
 class StandardOutputRestorer {
@@ -307,8 +315,10 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
 
 void report_dos_error(Run& run, std::uint16_t code) {
   print_text(run, "*** ERROR ***  ");
-  if (code < kErrorTexts.size() && !kErrorTexts[code].empty()) {
-    print_text(run, kErrorTexts[code]);
+  const auto* known = std::find_if(kErrorTexts.begin(), kErrorTexts.end(),
+                                   [code](const ErrorText& entry) { return entry.code == code; });
+  if (known != kErrorTexts.end()) {
+    print_text(run, known->text);
   } else {
     Text text = "DOS error ";
     text.append(number_text(code));
@@ -332,9 +342,21 @@ int delete_matches(Run& run, std::string_view filespec) {
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                     const std::function<void()>& print) {
   dos::DosNames& names = run.files.names;
-  dos::DosResult<Handle> file = mode == FileWrite::kCreate
-                                         ? dos::create_file(names, file_name)
-                                         : open_for_adding(names, file_name);
+  dos::DosResult<Handle> file = dos::DosFailure{dos::DosError::kInvalidFunction};
+  switch (mode) {
+    case FileWrite::kCreate:
+      file = dos::create_file(names, file_name);
+      break;
+    case FileWrite::kAppend:
+      file = open_for_adding(names, file_name);
+      break;
+    case FileWrite::kCreateOwn:
+      file = dos::create_own_file(names, file_name);
+      break;
+    case FileWrite::kAppendOwn:
+      file = dos::open_own_file_at_end(names, file_name);
+      break;
+  }
   if (!file) return dos::DosFailure{file.error()};
   HandleCloser close_file(*file);
 

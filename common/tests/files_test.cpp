@@ -485,6 +485,17 @@ TEST_F(FilesTest, AShortLastWriteToStandardOutputIsAFailure) {
   EXPECT_EQ(tmp.read("out.bin").size(), 100'000u);
 }
 
+TEST_F(FilesTest, EveryCodeAHostFailureMapsToHasItsText) {
+  set_dos_output(run);
+  for (int host_errno = 1; host_errno < 200; ++host_errno) {
+    const DosError error = dos::dos_error_from_errno(host_errno);
+    SCOPED_TRACE(dos::code_of(error));
+    tm.console.clear();
+    report_dos_error(run, error);
+    EXPECT_EQ(tm.console.bytes().find("DOS error"), std::string::npos);
+  }
+}
+
 TEST_F(FilesTest, ErrorReportsCarryTheTextsOfTheCodes) {
   const std::pair<std::uint16_t, const char*> cases[] = {
       {1, "Invalid function number"},
@@ -505,8 +516,11 @@ TEST_F(FilesTest, ErrorReportsCarryTheTextsOfTheCodes) {
       {16, "Attempted to remove the current directory"},
       {17, "Not same device"},
       {18, "No more files"},
+      {31, "General failure"},
+      {39, "Insufficient disk space"},
+      {80, "File exists"},
       {0, "DOS error 0"},
-      {39, "DOS error 39"},
+      {19, "DOS error 19"},
       {65535, "DOS error 65535"},
   };
   set_dos_output(run);
