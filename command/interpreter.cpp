@@ -1,15 +1,18 @@
 // Reading the line, pointing the standard handles for each stage, and finding what a command
 // name stands for: a builtin, a DOS program image, or a host executable. A pipe is a temporary
 // file between two stages, which run one after the other as under DOS, so builtins, .COM images
-// and host programs can stand on either side of it alike.
+// and host programs can stand on either side of it alike; a stage's output reaches the file
+// through the interpreter (PipeFile), which so sees a full disk and ends the line there.
 #include "command/interpreter.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command/arguments.h"
 #include "command/command_line.h"
+#include "command/pipe_file.h"
 #include "common/numbers.h"
 #include "common/programs.h"
 #include "common/screen.h"
@@ -232,14 +235,14 @@ std::uint8_t Interpreter::execute(std::string_view line) {
   OpenHandle previous;  // the output of the stage before, for this one to read
   for (std::size_t i = 0; i < parsed->stages.size(); ++i) {
     const Stage& stage = parsed->stages[i];
-    OpenHandle next;
+    std::unique_ptr<PipeFile> pipe;
     if (i + 1 < parsed->stages.size()) {
-      dos::DosResult<Handle> file = dos::create_temporary_file();
-      if (!file) {
+      dos::DosResult<std::unique_ptr<PipeFile>> created = PipeFile::create();
+      if (!created) {
         shell_.print_line("Intermediate file error during pipe");
         return shell_.exit_code = kFailed;
       }
-      next = OpenHandle(*file);
+      pipe = std::move(*created);
     }
 
     OpenHandle input;
@@ -258,7 +261,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
       input = std::move(previous);
     }
     OpenHandle output;
-    Handle output_to = next.get();
+    Handle output_to = pipe ? pipe->writer() : -1;
     if (redirections.output && is_device(*redirections.output, "CON")) {
       output_to = -1;
     } else if (redirections.output) {
@@ -279,7 +282,17 @@ std::uint8_t Interpreter::execute(std::string_view line) {
       if (output_to >= 0) pointed_output.emplace(run, dos::kStandardOutput, output_to);
       shell_.exit_code = run_command(stage.text);
     }
-    previous = std::move(next);
+    if (pipe) {
+      dos::DosResult<Handle> file = pipe->finish();
+      if (!file) {
+        // The rest of the line would read output cut short: it does not run.
+        shell_.print_line(file.error() == dos::DosError::kDiskFull
+                              ? "Insufficient disk space"
+                              : "Intermediate file error during pipe");
+        return shell_.exit_code = kFailed;
+      }
+      previous = OpenHandle(*file);
+    }
   }
   return shell_.exit_code;
 }

@@ -163,6 +163,12 @@ DosResult<Handle> create_temporary_file() {
   return fd;
 }
 
+DosResult<PipeEnds> create_pipe() {
+  int ends[2] = {-1, -1};
+  if (pipe2(ends, O_CLOEXEC) != 0) return failure_from_errno();
+  return PipeEnds{ends[0], ends[1]};
+}
+
 DosStatus rewind_handle(Handle handle) {
   if (lseek(handle, 0, SEEK_SET) < 0) return failure_from_errno();
   return Done{};

@@ -36,6 +36,13 @@ DosResult<std::uint64_t> free_bytes(const std::string& host_folder);
 // Function 5Ah: a temporary file that has no name (it goes when its last handle is closed),
 // open for reading and writing, in the host's temporary folder.
 DosResult<Handle> create_temporary_file();
+// A host pipe: bytes written at `writer` are read at `reader`; neither end reaches a program
+// this process starts unless it is pointed at one of its standard handles.
+struct PipeEnds {
+  Handle reader;
+  Handle writer;
+};
+DosResult<PipeEnds> create_pipe();
 // Function 4200h with distance 0.
 DosStatus rewind_handle(Handle handle);
 

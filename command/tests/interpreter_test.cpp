@@ -4,7 +4,12 @@
 #include "command/interpreter.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <ctime>
 #include <filesystem>
@@ -421,6 +426,32 @@ TEST_F(InterpreterTest, TheExitCodeIsTheLastProgramsAndCtrlCEndsAll) {
   tm.programs.answer(dos::make_exit_word(dos::EndedBy::kCtrlC, 0));
   EXPECT_EQ(command("tool | tool").kind, common::EndKind::kBreak);
   EXPECT_EQ(tm.programs.starts().size(), 4u);
+}
+
+TEST_F(InterpreterTest, APipeThroughAFullFolderIsAFullDisk) {
+  tmp.write("big.txt", std::string(300'000, 'x'));
+  // The pipe's file may not grow past 100,000 bytes: the host's way of a full disk. The limit
+  // stays with a child process.
+  auto in_child = [this](const char* line) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{100'000, 100'000};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const Outcome outcome = command(line);
+      const bool reported = outcome.output.find("Insufficient disk space\r\n") != std::string::npos;
+      const bool went_on = outcome.output.find("after") != std::string::npos;
+      _exit(outcome.exit_code != 0 && reported && !went_on ? 0 : outcome.exit_code == 0 ? 1 : 2);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  };
+  EXPECT_EQ(in_child("type big.txt | echo after"), 0);
+  // Without the limit the same line goes through to its end.
+  const Outcome whole = command("type big.txt | echo after");
+  EXPECT_EQ(whole.exit_code, 0);
+  EXPECT_EQ(whole.output, "after\r\n");
 }
 
 }  // namespace
