@@ -70,7 +70,11 @@ void report_dos_error(Run& run, dos::DosError error);
 // Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
 int delete_matches(Run& run, std::string_view filespec);
 
-enum class FileWrite : std::uint8_t { kCreate, kAppend };
+// kCreate and kAppend open the file the user named as it is named. kCreateOwn and kAppendOwn
+// are for a file the program makes under a fixed name of its own (a temporary file, a marker):
+// it never follows a link nor opens anything but a plain file of this user's (a stale one is
+// removed and created anew); anything else under the name is refused and left as it is.
+enum class FileWrite : std::uint8_t { kCreate, kAppend, kCreateOwn, kAppendOwn };
 
 // Points standard output at the file (created afresh, or opened at its end to add to it) and
 // runs `print` in DOS output mode, so everything it prints with print_text lands in the file;

@@ -121,9 +121,15 @@ void CheckBox::answer(bool yes) {
   choice_ = yes ? "y" : "n";
   draw();
   if (edition_.marker_files) {
-    // A marker that cannot be made is passed over: the batch file then sees no answer.
-    (void)common::write_into_file(run_, yes ? "YES.YES" : "NO.NO", common::FileWrite::kCreate,
-                                  [] {});
+    // The marker is made only as a plain file of our own: a link or another user's file
+    // under its name is left as it is, and said so.
+    const char* marker = yes ? "YES.YES" : "NO.NO";
+    if (!common::write_into_file(run_, marker, common::FileWrite::kCreateOwn, [] {})) {
+      common::print_text(run_, "\r\n Unable to write ");
+      common::print_text(run_, marker);
+      print_line(": its name is taken by a link or by a file that is not yours.");
+      common::exit_with_code(run_, "1");
+    }
     common::exit_with_code(run_, "0");
   }
   common::exit_with_code(run_, yes ? "2" : "1");

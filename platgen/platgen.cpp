@@ -60,8 +60,11 @@ bool safe_on_command_line(std::string_view name) {
   return name.find_first_of(" \t,;=+|<>\"'") == std::string_view::npos;
 }
 
-void write_header_piece(common::Run& run, common::FileWrite mode, const char* piece) {
-  (void)common::write_into_file(run, kTemporary, mode, [&] { common::print_text(run, piece); });
+// The temporary file has a fixed name in a folder others may share: it is written only as a
+// plain file of our own, never through a link (FileWrite's own modes).
+bool write_header_piece(common::Run& run, common::FileWrite mode, const char* piece) {
+  return common::write_into_file(run, kTemporary, mode, [&] { common::print_text(run, piece); })
+      .ok();
 }
 
 }  // namespace
@@ -102,10 +105,17 @@ void run(common::Run& run) {
   }
 
   // The header goes in as three writes: created empty, created with the code, then added to.
-  write_header_piece(run, common::FileWrite::kCreate, "");
-  write_header_piece(run, common::FileWrite::kCreate, kHeaderCode);
-  write_header_piece(run, common::FileWrite::kAppend, kHeaderCall);
-  write_header_piece(run, common::FileWrite::kAppend, kHeaderEnd);
+  if (!write_header_piece(run, common::FileWrite::kCreateOwn, "") ||
+      !write_header_piece(run, common::FileWrite::kCreateOwn, kHeaderCode) ||
+      !write_header_piece(run, common::FileWrite::kAppendOwn, kHeaderCall) ||
+      !write_header_piece(run, common::FileWrite::kAppendOwn, kHeaderEnd)) {
+    // Something other than a plain file of ours holds the name (a link, say): it is left as
+    // it is, and no screen file is made from a header that may not be whole.
+    common::print_text(run, "Unable to write the temporary file ");
+    common::print_text(run, kTemporary);
+    common::print_text(run, ": its name is taken by a link or by a file that is not yours.\n\r");
+    common::exit_with_code(run, "1");
+  }
 
   common::Text tail = " /C copy ";
   tail.append(kTemporary);

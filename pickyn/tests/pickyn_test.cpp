@@ -148,6 +148,26 @@ TEST_F(PickynTest, KeysMoveTheSelectionAndAnswer) {
   }
 }
 
+TEST_F(PickynTest, AMarkerIsNeverWrittenThroughALink) {
+  std::ofstream(dir_ / "victim") << "someone else's file";
+  fs::create_directory(dir_ / "elsewhere");
+  fs::create_symlink(dir_ / "victim", dir_ / "YES.YES");
+  fs::create_symlink(dir_ / "elsewhere", dir_ / "NO.NO");
+  tm.keyboard.press('y');
+  pickyn(kMarkerEdition, " 4 10");
+  tm.keyboard.press('n');
+  const common::ProgramEnd refused = pickyn(kMarkerEdition, " 4 10");
+  EXPECT_NE(refused.exit_code, 0);
+  std::string screen;
+  for (const std::string& row : tm.rows()) screen += row;
+  EXPECT_NE(screen.find("Unable to write NO.NO"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "NO.NO"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  std::string victim;
+  std::getline(std::ifstream(dir_ / "victim"), victim);
+  EXPECT_EQ(victim, "someone else's file");
+}
+
 TEST_F(PickynTest, LevelEditionWritesThroughDosWithReverseVideo) {
   tm.keyboard.press(keys::kRight);
   tm.keyboard.press(keys::kEsc);

@@ -3,6 +3,7 @@
 // the notes, and every way it refuses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,24 @@ TEST_F(PlatgenTest, RefusalsShowTheHelpAndWriteNothing) {
     EXPECT_EQ(screen_lines()[0], c.first_line);
   }
   EXPECT_EQ(folder.listing("work"), "notes.txt");
+}
+
+TEST_F(PlatgenTest, TheTemporaryFileNeverGoesThroughALink) {
+  folder.write("work/notes.txt", "Hello\r\n");
+  folder.write("victim.txt", "someone else's file");
+  std::filesystem::create_symlink(folder / "victim.txt", folder / ("work/" + kTemporary));
+  const common::ProgramEnd end = platgen(" notes.txt docs");
+  EXPECT_NE(end.exit_code, 0);
+  EXPECT_EQ(folder.read("victim.txt"), "someone else's file");
+  EXPECT_TRUE(tm.programs.starts().empty()) << "no screen file is made";
+  EXPECT_EQ(screen_lines()[0].rfind("Unable to write the temporary file com", 0), 0u);
+
+  // A plain file of ours left behind by an earlier run is simply replaced.
+  std::filesystem::remove(folder / ("work/" + kTemporary));
+  folder.write("work/" + kTemporary, "a stale header that is much longer than the real one");
+  tm.programs.clear();
+  EXPECT_EQ(platgen(" notes.txt docs").exit_code, 0);
+  EXPECT_EQ(header_while_copying.size(), common::kScreenFileHeader.size());
 }
 
 TEST_F(PlatgenTest, TheLongestNamesThatFitAreTaken) {
