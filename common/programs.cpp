@@ -70,6 +70,49 @@ std::optional<ExitWord> try_program_path(Run& run, std::string_view tail) {
   return start_file(run, tried, tail);
 }
 
+// A host executable named exactly `name`, as the interpreter would find it: with its folder
+// when it has one, else along PATH and then in the suite's own folder (never the current
+// folder without a folder named). Started here, the tail reaches it as its words: handed to
+// the interpreter, the tail would be read again as a command line.
+std::optional<ExitWord> try_host_executable(Run& run, std::string_view name,
+                                            std::string_view tail) {
+  auto try_path = [&](const std::string& path) -> std::optional<ExitWord> {
+    dos::DosResult<dos::HostName> file = dos::find_program_file(run.files.names, path);
+    if (!file || !dos::is_host_executable(*file)) return std::nullopt;
+    return start(run, *file, tail);
+  };
+  if (name.empty() || name.find('.') != std::string_view::npos) return std::nullopt;
+  if (name.find_first_of("\\/:") != std::string_view::npos) return try_path(std::string(name));
+  const std::optional<std::string> path_variable = env_lookup(run, "PATH");
+  for (const std::string& folder : path_folders(path_variable.value_or(""))) {
+    const bool separated = folder.back() == '\\' || folder.back() == '/';
+    if (auto word = try_path(folder + (separated ? "" : "\\") + std::string(name))) return word;
+  }
+  const std::string suite = dos::executable_folder();
+  if (suite.empty()) return std::nullopt;
+  return try_path(suite + "/" + std::string(name));
+}
+
+// The tail as the interpreter must read it when it gets the tail only to find the program
+// (a batch file, or nothing at all): every "|", "<" and ">" that would pipe or redirect is put
+// between double quotes, which the interpreter and the program's word splitting both drop, so
+// they stay characters of the program's words.
+std::string words_only(std::string_view tail) {
+  std::string out;
+  bool quoted = false;
+  for (char c : tail) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == '|' || c == '<' || c == '>')) {
+      out += '"';
+      out += c;
+      out += '"';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 void take_exit_word(Run& run, std::optional<ExitWord> word) {
   run.last_exit_code = word.value_or(0);
 }
@@ -132,10 +175,14 @@ void run_program(Run& run, std::string_view name, std::string_view tail) {
       return take_exit_word(run, word);
   }
 
+  if (std::optional<ExitWord> word = try_host_executable(run, name, tail)) {
+    return take_exit_word(run, word);
+  }
+
   std::string interpreter_tail = "/C ";
   interpreter_tail += name;
   interpreter_tail += ' ';
-  interpreter_tail += tail;
+  interpreter_tail += words_only(tail);
   run_command(run, interpreter_tail);
 }
 

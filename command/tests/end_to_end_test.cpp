@@ -139,6 +139,24 @@ TEST_F(SuiteProgramTest, RunProgramReachesAHostProgramThroughTheInterpreter) {
   EXPECT_EQ(run.last_exit_code, 256);
 }
 
+TEST_F(SuiteProgramTest, ATailBuiltForAProgramNeverPipesNorRedirects) {
+  // A stand-in archiver found along PATH, given a file list as zipslot builds it.
+  tmp.make_folder("tools");
+  std::filesystem::copy_file(SHOW_ARGV_BINARY, tmp / "tools/pkzip");
+  ScopedVariable tools_path{"PATH", tmp / "tools" + ":" + helpers() + ":/usr/bin:/bin"};
+  common::run_program(run, "pkzip", " TEMPFILE.ZIP x |touch PWN4 >PWN5 <in \r");
+  EXPECT_EQ(tmp.read("argv.txt"), "[TEMPFILE.ZIP]\n[x]\n[|touch]\n[PWN4]\n[>PWN5]\n[<in]\n");
+  EXPECT_FALSE(tmp.exists("PWN4"));
+  EXPECT_FALSE(tmp.exists("PWN5"));
+  // Where nothing of that name is found, the interpreter only says so.
+  common::run_program(run, "nosuch", " |touch PWN6 >PWN7\r");
+  EXPECT_FALSE(tmp.exists("PWN6"));
+  EXPECT_FALSE(tmp.exists("PWN7"));
+  // A line the user types for the interpreter keeps its meaning.
+  common::run_program(run, "command", " /c echo typed> typed.txt \r");
+  EXPECT_EQ(tmp.read("typed.txt"), "typed\r\n");
+}
+
 TEST_F(SuiteProgramTest, TheInterpreterGetsTheExactTail) {
   common::run_command(run, " /C echo  \"a  b\"   c > out.txt\r");
   EXPECT_EQ(tmp.read("out.txt"), " \"a  b\"   c\r\n");
