@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -30,17 +31,27 @@ void stop_for(ComSession& session, std::string message) {
   session.end = ComEnd{kStoppedExitCode, false, std::move(message)};
 }
 
+// A program that calls no DOS service would never meet DOS's Ctrl-C check: between slices of
+// this many steps (a few milliseconds) the layer looks for one itself, one look at the
+// keyboard per slice.
+constexpr std::uint64_t kStepsBetweenBreakChecks = 1 << 20;
+
 void run_to_end(cpu::Cpu& cpu, ComSession& session) {
   const std::uint64_t budget = session.options.step_budget;
   std::uint64_t spent = 0;
+  std::uint64_t checked_at = 0;
   const std::string& name = session.short_name();
   while (!session.end) {
+    if (spent - checked_at >= kStepsBetweenBreakChecks) {
+      checked_at = spent;
+      if (session.break_off_at_ctrl_c()) return;
+    }
     if (spent >= budget) {
       stop_for(session,
                name + " stopped: still running after " + std::to_string(budget) + " steps");
       return;
     }
-    const cpu::RunResult result = cpu.run(budget - spent);
+    const cpu::RunResult result = cpu.run(std::min(budget - spent, kStepsBetweenBreakChecks));
     spent += result.steps;
     switch (result.reason) {
       case cpu::StopReason::budget_spent:

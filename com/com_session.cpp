@@ -78,10 +78,15 @@ cpu::TrapResult ComSession::check_break_after_output(cpu::TrapResult served) {
     return served;
   }
   handed_at_check_ = output.handed();
-  if (keys.look() != ComKeys::Waiting::kBreak) return served;
+  return break_off_at_ctrl_c() ? cpu::TrapResult::exit : served;
+}
+
+bool ComSession::break_off_at_ctrl_c() {
+  if (keys.look() != ComKeys::Waiting::kBreak) return false;
   (void)keys.read();
   output.put("^C\r\n");
-  return finish_by_break();
+  finish_by_break();
+  return true;
 }
 
 cpu::TrapResult ComSession::finish(std::uint8_t code) {

@@ -59,6 +59,9 @@ class ComSession final : public cpu::InterruptHandler {
   cpu::TrapResult finish(std::uint8_t code);
   cpu::TrapResult finish_by_break();
   cpu::TrapResult refuse(std::string_view what);
+  // Ends the program by a break when a Ctrl-C is the next key waiting, as DOS's check does;
+  // answers whether it did.
+  bool break_off_at_ctrl_c();
   // The name the layer's messages give the program ("DOCS.COM").
   const std::string& short_name() const { return short_name_; }
 

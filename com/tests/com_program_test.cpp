@@ -558,6 +558,14 @@ TEST_F(ComProgramTest, CtrlCBreaksOffAProgramThatWritesWithoutEnd) {
   EXPECT_EQ(*word, kStopped);
 }
 
+TEST_F(ComProgramTest, CtrlCBreaksOffALoopThatCallsNothing) {
+  const Bytes loop{0xEB, 0xFE};  // JMP to itself
+  options.step_budget = 100'000'000;
+  tm.keyboard.press_break();
+  EXPECT_EQ(run(loop), kBreak);
+  EXPECT_EQ(output(), "^C\r\n");
+}
+
 TEST_F(ComProgramTest, ImagesThatCannotRun) {
   folder.make_folder("DIR.COM");
   folder.write("BIG.COM", std::string(kMaxComImage + 1, '\xC3'));
