@@ -25,7 +25,9 @@ std::string with_case(std::string_view text, bool upper) {
   return out;
 }
 
-// Drive C is a temporary folder with a few names, and the current directory.
+// Drive C is a temporary folder with a few names. It is the current directory only while an
+// input runs: libFuzzer reads and writes its corpus and crash files by the paths it was given,
+// which may be relative to the folder it was started in.
 struct Drive {
   Drive() {
     folder.make_folder("Sub");
@@ -34,7 +36,6 @@ struct Drive {
   }
   testkit::TempFolder folder;
   testkit::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
-  testkit::ScopedCurrentDirectory cwd{folder.path()};
   testkit::TestMachine machine;
   common::Run run{machine.machine};
 };
@@ -58,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   static auto drive = std::make_unique<Drive>();
+  const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};
   for (auto found = common::find_first(drive->run, input); found;
        found = common::find_next(drive->run)) {
     if (found->size() > common::WorkPath::kCapacity) std::abort();
