@@ -82,6 +82,13 @@ std::optional<ExitWord> try_host_executable(Run& run, std::string_view name,
     return start(run, *file, tail);
   };
   if (name.empty() || name.find('.') != std::string_view::npos) return std::nullopt;
+  // COMMAND is the command interpreter, as DOS finds COMMAND.COM: started with the tail as
+  // its own command line (RunDOS), which it then reads with DOS's meaning.
+  if (text_equal_nocase(name, "COMMAND")) {
+    dos::DosResult<dos::HostName> interpreter = command_interpreter(run);
+    if (!interpreter) return std::nullopt;
+    return start(run, *interpreter, tail);
+  }
   if (name.find_first_of("\\/:") != std::string_view::npos) return try_path(std::string(name));
   const std::optional<std::string> path_variable = env_lookup(run, "PATH");
   for (const std::string& folder : path_folders(path_variable.value_or(""))) {

@@ -30,7 +30,8 @@ void run_command(Run& run, std::string_view tail);
 // Starts the program `name` with the tail (trailing blanks cut): the name as given, then in each
 // PATH folder; a name without an extension as .com, then .exe; a .BAT never. Then a host
 // executable of exactly that name, where the interpreter would find one (along PATH, then the
-// suite's folder), is started with the tail as its words. When nothing starts, the command
+// suite's folder), is started with the tail as its words; COMMAND is the command interpreter
+// (command_interpreter), given the tail as its command line. When nothing starts, the command
 // interpreter gets "/C ", the name, a blank and the tail, with the tail's "|", "<" and ">"
 // quoted so that they never pipe or redirect. Last exit code := the exit word.
 void run_program(Run& run, std::string_view name, std::string_view tail);
