@@ -6,6 +6,7 @@
 
 #include "command/arguments.h"
 #include "command/interpreter.h"
+#include "command/prompt.h"
 #include "command/shell.h"
 #include "common/files.h"
 #include "common/keys.h"
@@ -18,14 +19,19 @@ namespace command {
 
 namespace {
 
-constexpr std::array<Builtin, 20> kBuiltins = {{
-    {"CD", command_cd},           {"CHDIR", command_cd},  {"CLS", command_cls},
-    {"COMMAND", command_command}, {"COPY", command_copy}, {"DEL", command_del},
-    {"DIR", command_dir},         {"ECHO", command_echo}, {"ERASE", command_del},
-    {"EXIT", command_exit},       {"MD", command_md},     {"MKDIR", command_md},
-    {"PATH", command_path},       {"RD", command_rd},     {"REN", command_ren},
-    {"RENAME", command_ren},      {"RMDIR", command_rd},  {"SET", command_set},
-    {"TYPE", command_type},       {"VER", command_ver},
+constexpr std::array<Builtin, 34> kBuiltins = {{
+    {"BREAK", command_break},     {"CALL", command_call},     {"CD", command_cd},
+    {"CHDIR", command_cd},        {"CLS", command_cls},       {"COMMAND", command_command},
+    {"COPY", command_copy},       {"CTTY", command_ctty},     {"DATE", command_date},
+    {"DEL", command_del},         {"DIR", command_dir},       {"ECHO", command_echo},
+    {"ERASE", command_del},       {"EXIT", command_exit},     {"FOR", command_for},
+    {"GOTO", command_goto},       {"IF", command_if},         {"MD", command_md},
+    {"MKDIR", command_md},        {"PATH", command_path},     {"PAUSE", command_pause},
+    {"PROMPT", command_prompt},   {"RD", command_rd},         {"REM", command_rem},
+    {"REN", command_ren},         {"RENAME", command_ren},    {"RMDIR", command_rd},
+    {"SET", command_set},         {"SHIFT", command_shift},   {"TIME", command_time},
+    {"TYPE", command_type},       {"VER", command_ver},       {"VERIFY", command_verify},
+    {"VOL", command_vol},
 }};
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -65,6 +71,18 @@ screen::KeyCode Shell::read_key() {
   return run_.last_exit_code;
 }
 
+std::optional<screen::KeyCode> Shell::read_key_or_break() {
+  run_.machine.console.flush();
+  run_.machine.video.flush();
+  return run_.machine.keyboard.read_key();
+}
+
+void Shell::pause() {
+  print("Strike a key when ready . . . ");
+  read_key();
+  print("\r\n");
+}
+
 std::span<const Builtin> builtins() { return kBuiltins; }
 
 std::uint8_t command_echo(Shell& shell, std::string_view arguments) {
@@ -85,7 +103,7 @@ std::uint8_t command_echo(Shell& shell, std::string_view arguments) {
 }
 
 std::uint8_t command_ver(Shell& shell, std::string_view) {
-  shell.print("\r\ndosdeck DOS Version 3.30\r\n\r\n");
+  shell.print("\r\n" + std::string(kVersionLine) + "\r\n\r\n");
   return kSucceeded;
 }
 
@@ -94,7 +112,10 @@ std::uint8_t command_cls(Shell& shell, std::string_view) {
   return kSucceeded;
 }
 
-std::uint8_t command_exit(Shell& shell, std::string_view) { return shell.exit_code; }
+std::uint8_t command_exit(Shell& shell, std::string_view) {
+  shell.exit_requested = true;
+  return shell.exit_code;
+}
 
 std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
   const std::string_view target = argument_text(arguments);
@@ -107,7 +128,7 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
     if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
       shell.print_line(here);
     } else if (!dos::drive_folder(target[0])) {
-      shell.print_line("Invalid drive specified");
+      shell.print_line("Invalid drive specification");
       return kFailed;
     } else {
       shell.print_line(std::string(1, upper(target[0])) + ":\\");

@@ -5,14 +5,17 @@
 // through the interpreter (PipeFile), which so sees a full disk and ends the line there.
 #include "command/interpreter.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "command/arguments.h"
+#include "command/batch_script.h"
 #include "command/command_line.h"
 #include "command/pipe_file.h"
+#include "command/prompt.h"
 #include "common/numbers.h"
 #include "common/programs.h"
 #include "common/screen.h"
@@ -128,6 +131,23 @@ dos::DosResult<Handle> open_output(common::Run& run, const std::string& name, bo
   return file;
 }
 
+// The whole batch file, up to a bound no batch file comes near.
+std::optional<std::string> read_batch_file(const dos::HostName& file) {
+  constexpr std::size_t kMaxBatchFile = 1 << 20;
+  dos::DosResult<dos::OpenFile> opened = dos::open_file(file, dos::Access::kRead);
+  if (!opened) return std::nullopt;
+  OpenHandle handle(opened->handle);
+  std::string bytes;
+  std::array<std::uint8_t, 16384> buffer{};
+  while (bytes.size() < kMaxBatchFile) {
+    dos::DosResult<std::size_t> got = dos::read_handle(handle.get(), buffer);
+    if (!got || *got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(buffer.data()), *got);
+  }
+  if (bytes.size() > kMaxBatchFile) bytes.resize(kMaxBatchFile);
+  return bytes;
+}
+
 enum class ProgramKind : std::uint8_t { kProgram, kBatch };
 
 struct FoundProgram {
@@ -216,16 +236,47 @@ std::optional<std::string_view> line_of_tail(std::string_view tail) {
 void run(common::Run& run) {
   common::set_dos_output(run);
   const std::optional<std::string_view> line = line_of_tail(run.command_tail);
-  if (!line) {
-    Shell(run).print_line("Specify the command line to carry out: COMMAND /C line");
-    common::exit_with_code(run, "1");
-  }
   Interpreter interpreter(run);
-  const std::uint8_t code = interpreter.execute(*line);
+  const std::uint8_t code = line ? interpreter.execute(*line) : interpreter.interact();
   common::exit_with_code(run, common::number_text(code));
 }
 
 std::uint8_t Interpreter::execute(std::string_view line) {
+  shell_.exit_code = run_line(line);
+  return shell_.exit_code;
+}
+
+std::uint8_t Interpreter::interact() {
+  common::Run& run = shell_.run();
+  while (!shell_.exit_requested) {
+    run.machine.programs.dos_idle();
+    if (shell_.echo_on) shell_.print(prompt());
+    const std::optional<std::string> line = editor_.read_line(shell_);
+    if (!line) {
+      if (run.machine.keyboard.input_ended()) break;
+      continue;
+    }
+    try {
+      execute(*line);
+    } catch (const common::ProgramEnd& end) {
+      // A program ended by Ctrl-C, or a key read met one: back to the prompt.
+      if (end.kind != common::EndKind::kBreak) throw;
+      if (run.machine.keyboard.input_ended()) break;
+    }
+    if (shell_.echo_on && !trimmed(*line).empty()) shell_.print("\r\n");
+  }
+  return shell_.exit_code;
+}
+
+std::string Interpreter::prompt() {
+  common::Run& run = shell_.run();
+  const std::optional<std::string> spec = common::env_lookup(run, "PROMPT");
+  const PromptFacts facts{dos::dos_folder_name("."), run.machine.clock.date(),
+                          run.machine.clock.time()};
+  return prompt_text(spec && !spec->empty() ? *spec : std::string(kDefaultPrompt), facts);
+}
+
+std::uint8_t Interpreter::run_line(std::string_view line) {
   const std::optional<CommandLine> parsed = parse_command_line(line);
   if (!parsed) {
     shell_.print_line("Syntax error");
@@ -280,7 +331,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
       std::optional<PointedHandle> pointed_output;
       if (input.open()) pointed_input.emplace(run, kStandardInput, input.get());
       if (output_to >= 0) pointed_output.emplace(run, dos::kStandardOutput, output_to);
-      shell_.exit_code = run_command(stage.text);
+      shell_.exit_code = run_command(stage.text, false);
     }
     if (pipe) {
       dos::DosResult<Handle> file = pipe->finish();
@@ -297,14 +348,15 @@ std::uint8_t Interpreter::execute(std::string_view line) {
   return shell_.exit_code;
 }
 
-std::uint8_t Interpreter::run_command(std::string_view text) {
-  text = trimmed(text);
-  if (text.empty()) return shell_.exit_code;
+std::uint8_t Interpreter::run_command(std::string_view text, bool called) {
+  // Blanks at the end stay: they are part of what ECHO prints and of a program's tail.
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (trimmed(text).empty()) return shell_.exit_code;
   common::Run& run = shell_.run();
-  if (text.size() == 2 && text[1] == ':') {
+  if (trimmed(text).size() == 2 && text[1] == ':') {
     if (!dos::drive_folder(text[0]) ||
-        !dos::change_folder(run.files.names, std::string(text) + "\\")) {
-      shell_.print_line("Invalid drive specified");
+        !dos::change_folder(run.files.names, std::string(text.substr(0, 2)) + "\\")) {
+      shell_.print_line("Invalid drive specification");
       return kFailed;
     }
     return kSucceeded;
@@ -312,27 +364,26 @@ std::uint8_t Interpreter::run_command(std::string_view text) {
   if (const Builtin* builtin = builtin_named(text)) {
     return builtin->run(shell_, text.substr(builtin->name.size()));
   }
-  const std::size_t end = std::min(text.find_first_of(" \t"), text.size());
-  return run_external(text.substr(0, end), text.substr(end));
+  // A program's name ends where a builtin's would: "framlo;2;2;4;8" passes ";2;2;4;8".
+  const std::size_t end = std::min(text.find_first_of(" \t;,="), text.size());
+  return run_external(text.substr(0, end), text.substr(end), called);
 }
 
-std::uint8_t Interpreter::run_external(std::string_view name, std::string_view tail) {
+std::uint8_t Interpreter::run_external(std::string_view name, std::string_view tail,
+                                       bool called) {
   common::Run& run = shell_.run();
   std::optional<FoundProgram> found = find_program(run, name);
   // "format/s": a switch written against a program's name.
   const std::size_t slash = name.find('/');
   if (!found && slash != std::string_view::npos && slash > 0) {
     const std::string joined = std::string(name.substr(slash)) + std::string(tail);
-    return run_external(name.substr(0, slash), joined);
+    return run_external(name.substr(0, slash), joined, called);
   }
   if (!found) {
     shell_.print_line("Bad command or file name");
     return kFailed;
   }
-  if (found->kind == ProgramKind::kBatch) {
-    shell_.print_line("Batch files cannot be run here");
-    return kFailed;
-  }
+  if (found->kind == ProgramKind::kBatch) return start_batch(found->file, name, tail, called);
   dos::ProgramStart start{
       found->file, std::string(tail.substr(0, dos::kMaxCommandTail)), {}, {}};
   common::fill_file_control_blocks(tail, start.first, start.second);
@@ -345,7 +396,81 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
   if ((*word >> 8) == static_cast<unsigned>(dos::EndedBy::kCtrlC)) {
     throw common::ProgramEnd{0, common::EndKind::kBreak};
   }
-  return static_cast<std::uint8_t>(*word & 0xFF);
+  shell_.errorlevel = static_cast<std::uint8_t>(*word & 0xFF);
+  return shell_.errorlevel;
+}
+
+std::uint8_t Interpreter::start_batch(const dos::HostName& file, std::string_view name,
+                                      std::string_view tail, bool called) {
+  std::optional<std::string> bytes = read_batch_file(file);
+  if (!bytes) {
+    shell_.print_line("Batch file missing");
+    return kFailed;
+  }
+  BatchContext batch;
+  batch.script = parse_batch_file(*bytes);
+  batch.parameters.emplace_back(name);
+  for (std::string& word : batch_parameters(tail)) batch.parameters.push_back(std::move(word));
+  batch.echo_before = shell_.echo_on;
+  if (!called && !shell_.batches.empty()) {
+    // Named without CALL inside a batch file: it takes that file's place, and what the
+    // replaced file started with is given back when it ends.
+    batch.echo_before = shell_.batches.back().echo_before;
+    shell_.batches.back() = std::move(batch);
+    return kSucceeded;
+  }
+  const std::size_t depth = shell_.batches.size();
+  shell_.batches.push_back(std::move(batch));
+  run_batches(depth);
+  return shell_.exit_code;
+}
+
+void Interpreter::run_batches(std::size_t depth) {
+  common::Run& run = shell_.run();
+  while (shell_.batches.size() > depth && !shell_.exit_requested) {
+    if (run.machine.keyboard.take_break()) {
+      shell_.print("^C\r\n");
+      if (terminate_batch_job()) break;
+    }
+    BatchContext& batch = shell_.batches.back();
+    if (batch.next_line >= batch.script.lines.size()) {
+      end_batch(shell_);
+      continue;
+    }
+    const BatchStatement statement =
+        parse_batch_statement(batch.script.lines[batch.next_line++]);
+    if (statement.label) continue;
+    const std::string line = expand_batch_line(
+        statement.command, batch.window(),
+        [&run](std::string_view name) { return common::env_lookup(run, name); });
+    if (shell_.echo_on && !statement.silent) shell_.print_line(prompt() + line);
+    try {
+      shell_.exit_code = run_line(line);
+    } catch (const common::ProgramEnd& end) {
+      if (end.kind != common::EndKind::kBreak) throw;
+      if (terminate_batch_job()) break;
+    }
+  }
+  if (shell_.batches.size() > depth) {
+    // EXIT, or the batch job ended at the user's word: every batch file under way ends.
+    while (!shell_.batches.empty()) end_batch(shell_);
+  }
+}
+
+bool Interpreter::terminate_batch_job() {
+  for (;;) {
+    shell_.print("Terminate batch job (Y/N)? ");
+    const std::optional<screen::KeyCode> key = shell_.read_key_or_break();
+    if (!key || *key == 'Y' || *key == 'y') {
+      shell_.print("Y\r\n");
+      return true;
+    }
+    if (*key == 'N' || *key == 'n') {
+      shell_.print("N\r\n");
+      return false;
+    }
+    shell_.print("\r\n");
+  }
 }
 
 }  // namespace command

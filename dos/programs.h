@@ -67,6 +67,10 @@ class Programs {
   // Where the command interpreter is when COMSPEC names none: our kInterpreterFile, beside the
   // suite's own executables.
   virtual HostName default_interpreter() = 0;
+
+  // The command interpreter is about to wait for the next command: DOS is idle. Resident
+  // programs finish here what must wait for that moment; where there are none it does nothing.
+  virtual void dos_idle() {}
 };
 
 // A machine built without program starts (by hand, in a test that never starts anything): no

@@ -79,6 +79,13 @@ bool TerminalKeyboard::key_waiting(std::chrono::milliseconds timeout) {
   }
 }
 
+bool TerminalKeyboard::take_break() {
+  if (!from_terminal_) return false;
+  // One look at the terminal, without waiting: what has arrived goes to the decoder.
+  if (!decoder_.has_event() && !ended_) pull(std::chrono::milliseconds{0});
+  return decoder_.take_break_event();
+}
+
 Terminal::Input TerminalKeyboard::pull(std::optional<std::chrono::milliseconds> timeout) {
   const Terminal::Input state = terminal_.wait_input(timeout);
   if (state == Terminal::Input::kReady) {

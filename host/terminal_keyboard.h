@@ -28,6 +28,8 @@ class TerminalKeyboard final : public screen::Keyboard {
 
   std::optional<screen::KeyCode> read_key() override;
   bool key_waiting(std::chrono::milliseconds timeout) override;
+  bool take_break() override;
+  bool input_ended() const override { return ended_; }
 
   bool decodes_terminal_input() const { return from_terminal_; }
 

@@ -232,6 +232,12 @@ std::optional<KeyEvent> KeyDecoder::next_event() {
   return event;
 }
 
+bool KeyDecoder::take_break_event() {
+  if (events_.empty() || !events_.front().is_break) return false;
+  events_.pop_front();
+  return true;
+}
+
 void KeyDecoder::ground(std::uint8_t byte) {
   const bool follows_cr = after_cr_;
   after_cr_ = byte == kCarriageReturn;

@@ -38,6 +38,8 @@ class KeyDecoder {
 
   bool has_event() const { return !events_.empty(); }
   std::optional<KeyEvent> next_event();
+  // Takes the next event when it is a break.
+  bool take_break_event();
 
  private:
   enum class State : std::uint8_t { kGround, kEscape, kCsi, kSs3, kLinuxFunction, kUtf8 };

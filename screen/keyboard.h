@@ -41,6 +41,11 @@ class Keyboard {
   // True as soon as a key is waiting (it stays unread); false once `timeout` has passed
   // without one. A zero timeout only looks.
   virtual bool key_waiting(std::chrono::milliseconds timeout) = 0;
+  // DOS's Ctrl-C check between commands: when the next key waiting is a Ctrl-C, takes it and
+  // answers true; any other key stays where it is. Input from a file or pipe has no Ctrl-C.
+  virtual bool take_break() { return false; }
+  // Whether a break read_key answered was the end of the input rather than a Ctrl-C.
+  virtual bool input_ended() const { return false; }
 };
 
 }  // namespace screen

@@ -47,7 +47,10 @@ void ScriptedKeyboard::press_break(std::int64_t after_ms) { add(std::nullopt, af
 
 std::optional<screen::KeyCode> ScriptedKeyboard::read_key() {
   ++reads_;
-  if (script_.empty()) return std::nullopt;  // the end of input ends the program as a break
+  if (script_.empty()) {
+    ended_ = true;
+    return std::nullopt;  // the end of input ends the program as a break
+  }
   Entry next = script_.front();
   script_.pop_front();
   clock_.set_now_ms(std::max(clock_.now_ms(), next.at_ms));
@@ -64,6 +67,14 @@ bool ScriptedKeyboard::key_waiting(std::chrono::milliseconds timeout) {
   }
   clock_.set_now_ms(until);
   return false;
+}
+
+bool ScriptedKeyboard::take_break() {
+  if (script_.empty() || script_.front().key || script_.front().at_ms > clock_.now_ms()) {
+    return false;
+  }
+  script_.pop_front();
+  return true;
 }
 
 RecordingConsole::RecordingConsole(screen::ScreenModel& screen)

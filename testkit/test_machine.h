@@ -52,6 +52,9 @@ class ScriptedKeyboard final : public screen::Keyboard {
 
   std::optional<screen::KeyCode> read_key() override;
   bool key_waiting(std::chrono::milliseconds timeout) override;
+  // A scripted Ctrl-C that has arrived by the fake clock's time.
+  bool take_break() override;
+  bool input_ended() const override { return ended_; }
 
  private:
   struct Entry {
@@ -64,6 +67,7 @@ class ScriptedKeyboard final : public screen::Keyboard {
   std::deque<Entry> script_;
   std::int64_t last_at_ms_ = 0;
   int reads_ = 0;
+  bool ended_ = false;  // a read found the script at its end
 };
 
 // Standard output of the in-process machine: every byte is kept, and reaches the screen's

@@ -92,7 +92,7 @@ TEST_F(EndToEndTest, APipeIntoTheHostsSort) {
 TEST_F(EndToEndTest, RedirectionAndAppending) {
   command({"/C", "echo one > out.txt"});
   command({"/C", "echo two>>out.txt"});
-  EXPECT_EQ(tmp.read("out.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(tmp.read("out.txt"), "one \r\ntwo\r\n");
   command({"/C", "dir", "*.txt", ">", "listing.txt"});
   EXPECT_NE(tmp.read("listing.txt").find("list     txt       18"), std::string::npos);
 }
@@ -159,7 +159,7 @@ TEST_F(SuiteProgramTest, ATailBuiltForAProgramNeverPipesNorRedirects) {
 
 TEST_F(SuiteProgramTest, TheInterpreterGetsTheExactTail) {
   common::run_command(run, " /C echo  \"a  b\"   c > out.txt\r");
-  EXPECT_EQ(tmp.read("out.txt"), " \"a  b\"   c\r\n");
+  EXPECT_EQ(tmp.read("out.txt"), " \"a  b\"   c \r\n");
   EXPECT_EQ(run.last_exit_code, 0);
 }
 

@@ -311,8 +311,9 @@ TEST_F(InterpreterTest, BuiltinOutputFollowsRedirection) {
   command("type out.txt >> out2.txt");
   command("dir nosuch.* > nul");
   command("> empty.txt");
-  EXPECT_EQ(tmp.read("out.txt"), "one\r\ntwo\r\n");
-  EXPECT_EQ(tmp.read("out2.txt"), "one\r\ntwo\r\n");
+  // The blank before ">" stays in ECHO's text, as DOS keeps it.
+  EXPECT_EQ(tmp.read("out.txt"), "one \r\ntwo\r\n");
+  EXPECT_EQ(tmp.read("out2.txt"), "one \r\ntwo\r\n");
   EXPECT_EQ(tmp.read("empty.txt"), "");
   EXPECT_EQ(command("echo x > nowhere\\x.txt").output, "File creation error\r\n");
   EXPECT_EQ(command("sort < nosuch.txt").output, "File not found\r\n");
@@ -372,7 +373,8 @@ TEST_F(InterpreterTest, WhichProgramANameStarts) {
   tmp.write("bin/Report.EXE", "");
   tmp.write("bin/hosttool", "#!/bin/sh\n");
   tmp.write("hosthere", "#!/bin/sh\n");
-  tmp.write("job.bat", "");
+  // A batch file of the same name comes after the program images.
+  tmp.write("tool.bat", "@echo not me\r\n");
   chmod((tmp / "bin/hosttool").c_str(), 0755);
   chmod((tmp / "hosthere").c_str(), 0755);
   struct Case {
@@ -391,7 +393,6 @@ TEST_F(InterpreterTest, WhichProgramANameStarts) {
       // Host programs in the current directory run only when named with their folder.
       {"hosthere", "", "", "Bad command or file name\r\n"},
       {".\\hosthere x", "./hosthere", " x", ""},
-      {"job", "", "", "Batch files cannot be run here\r\n"},
       // After PATH, the suite's own folder (this test program's).
       {"command_tests x", dos::executable_folder() + "/command_tests", " x", ""},
       {"nosuch", "", "", "Bad command or file name\r\n"},

@@ -1,0 +1,2 @@
+@echo off
+echo in %0 with %1 %2
