@@ -131,6 +131,9 @@ dos::DosResult<Handle> open_output(common::Run& run, const std::string& name, bo
   return file;
 }
 
+// How many batch files may be under way, each calling the next.
+constexpr std::size_t kMaxCalls = 32;
+
 // The whole batch file, up to a bound no batch file comes near.
 std::optional<std::string> read_batch_file(const dos::HostName& file) {
   constexpr std::size_t kMaxBatchFile = 1 << 20;
@@ -420,6 +423,11 @@ std::uint8_t Interpreter::start_batch(const dos::HostName& file, std::string_vie
     return kSucceeded;
   }
   const std::size_t depth = shell_.batches.size();
+  if (depth >= kMaxCalls) {
+    // A batch file that calls itself without end stops here rather than exhausting memory.
+    shell_.print_line("Insufficient memory");
+    return kFailed;
+  }
   shell_.batches.push_back(std::move(batch));
   run_batches(depth);
   return shell_.exit_code;

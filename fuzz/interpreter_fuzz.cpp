@@ -2,8 +2,9 @@
 // pipes, redirections, the builtins and their arguments, and the search for programs (whose
 // starts are recorded, never run). Whatever the line, the standard handles are back where they
 // were afterwards and no handle is left open. Lines that would change the process's
-// environment (SET, PATH) are passed over, so every input meets the same machine; the drive is
-// laid out afresh for each input.
+// environment (SET, PATH, PROMPT) are passed over, so every input meets the same machine, and
+// so are lines that name a batch file, which may start itself again for ever as DOS lets it; the
+// drive is laid out afresh for each input.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,7 +93,10 @@ struct Drive {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  if (size > 200 || mentions(line, "SET") || mentions(line, "PATH")) return 0;
+  if (size > 200 || mentions(line, "SET") || mentions(line, "PATH") || mentions(line, "PROMPT") ||
+      mentions(line, ".BA")) {
+    return 0;
+  }
   static auto drive = std::make_unique<Drive>();
   drive->lay_out();
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};
