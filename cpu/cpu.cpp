@@ -3,6 +3,8 @@
 // through the owner or the vector table, ports, and stopping.
 #include "cpu/cpu.h"
 
+#include <array>
+
 #include "cpu/executors.h"
 
 namespace cpu {
@@ -11,75 +13,141 @@ std::uint8_t InterruptHandler::read_port(Cpu& /*cpu*/, std::uint16_t /*port*/) {
 
 void InterruptHandler::write_port(Cpu& /*cpu*/, std::uint16_t /*port*/, std::uint8_t /*value*/) {}
 
+Cpu::Cpu(InterruptHandler* handler) : blocks_(std::make_unique<BlockCache>()), handler_(handler) {}
+
+Cpu::~Cpu() = default;
+
 RunResult Cpu::run(std::uint64_t budget) {
   steps_ = 0;
   budget_ = budget;
   stopping_ = false;
   while (steps_ < budget_) {
-    const bool trap = regs_.flag(flag::trap) && !trap_inhibited_;
-    trap_inhibited_ = false;
-    // A repetition cut by the budget goes on with the instruction it was running, as the
-    // processor would, even if it has overwritten its own bytes since; unless the owner
-    // changed the registers in between, which the processor sees as a fresh start.
-    const Instruction in = cut_pending_ && regs_ == cut_registers_
-                               ? cut_instruction_
-                               : decode(memory_, regs_[Seg::cs], regs_.ip);
-    cut_pending_ = false;
-    regs_.ip = static_cast<std::uint16_t>(in.start + in.length);
-    ++steps_;
-    execute(in);
-    if (stopping_) return {stop_reason_, steps_, stop_vector_};
-    // A repetition cut by the budget resumes in the next run as if never cut; its trap comes
-    // when it completes.
-    if (repeat_cut_) {
-      repeat_cut_ = false;
-      cut_pending_ = true;
-      cut_instruction_ = in;
-      cut_registers_ = regs_;
-      break;
+    // Nothing runs in a block here, so blocks dropped last time can go, and so can the ones
+    // whose bytes were written since.
+    blocks_->release_dropped();
+    if (memory_.code_written()) blocks_->drop_written(memory_);
+    if (!regs_.flag(flag::trap) && !trap_inhibited_ && !cut_pending_) {
+      Block* block = blocks_->find(memory_, regs_[Seg::cs], regs_.ip);
+      bool back_to_top = false;
+      // Blocks one after the other while the budget covers each whole.
+      while (block != nullptr && block->steps <= budget_ - steps_) {
+        // Paid in advance, so that a repeated string instruction ending the block sees the
+        // budget as it is.
+        steps_ += block->steps;
+        const Op* op = block->ops.front().run(*this, block->ops.front());
+        const auto ran = static_cast<std::uint32_t>(op - block->ops.data()) + 1;
+        if (ran < block->steps) steps_ -= block->steps - ran;
+        if (op->general) {
+          if (stopping_) return stopped();
+          if (repeat_cut_) {
+            note_cut(op->in);
+            return {StopReason::budget_spent, steps_, 0};
+          }
+          // A trap may be due now: the top of the loop sees to it.
+          back_to_top = true;
+          break;
+        }
+        if (memory_.code_written()) {
+          back_to_top = true;
+          break;
+        }
+        block = blocks_->next(*block, memory_, regs_[Seg::cs], regs_.ip);
+      }
+      if (back_to_top || steps_ >= budget_) continue;
     }
-    // A software interrupt is not stepped into: its handler starts with TF clear.
-    const bool software_interrupt = in.opcode >= 0xCC && in.opcode <= 0xCE;
-    if (trap && !software_interrupt) {
-      raise_interrupt(1);
-      if (stopping_) return {stop_reason_, steps_, stop_vector_};
+    // A block the budget does not cover, an uncached instruction, or a trap: one at a time.
+    if (!step()) {
+      if (stopping_) return stopped();
+      break;
     }
   }
   return {StopReason::budget_spent, steps_, 0};
 }
 
-void Cpu::execute(const Instruction& in) {
+bool Cpu::step() {
+  const bool trap = regs_.flag(flag::trap) && !trap_inhibited_;
+  trap_inhibited_ = false;
+  // A repetition cut by the budget goes on with the instruction it was running, as the
+  // processor would, even if it has overwritten its own bytes since; unless the owner changed
+  // the registers in between, which the processor sees as a fresh start.
+  const bool resume = cut_pending_ && regs_ == cut_registers_;
+  cut_pending_ = false;
+  const Block* block = resume ? nullptr : blocks_->find(memory_, regs_[Seg::cs], regs_.ip);
+  ++steps_;
+  std::uint8_t opcode = 0;
+  if (block != nullptr) {
+    // The first op alone, with every flag: a copy followed by the end of the chain.
+    std::array<Op, 2> alone{block->ops.front(), Op{}};
+    alone[0].run = alone[0].exact;
+    alone[1].run = end_of_chain;
+    opcode = alone[0].in.opcode;
+    regs_.ip = alone[0].next_ip;
+    alone[0].run(*this, alone[0]);
+  } else {
+    const Instruction in = resume ? cut_instruction_ : decode(memory_, regs_[Seg::cs], regs_.ip);
+    opcode = in.opcode;
+    regs_.ip = static_cast<std::uint16_t>(in.start + in.length);
+    detail::execute_instruction(*this, in);
+  }
+  if (stopping_) return false;
+  // A repetition cut by the budget resumes in the next run as if never cut; its trap comes
+  // when it completes.
+  if (repeat_cut_) {
+    note_cut(block != nullptr ? block->ops.front().in : cut_instruction_);
+    return false;
+  }
+  // A software interrupt is not stepped into: its handler starts with TF clear.
+  const bool software_interrupt = opcode >= 0xCC && opcode <= 0xCE;
+  if (trap && !software_interrupt) {
+    raise_interrupt(1);
+    if (stopping_) return false;
+  }
+  return true;
+}
+
+void Cpu::note_cut(const Instruction& in) {
+  repeat_cut_ = false;
+  cut_pending_ = true;
+  cut_instruction_ = in;
+  cut_registers_ = regs_;
+}
+
+namespace detail {
+
+void execute_instruction(Cpu& cpu, const Instruction& in) {
   switch (in.family) {
     case Family::transfer:
-      detail::execute_transfer(*this, in);
+      execute_transfer(cpu, in);
       break;
     case Family::arithmetic:
-      detail::execute_arithmetic(*this, in);
+      execute_arithmetic(cpu, in);
       break;
     case Family::multiply:
-      detail::execute_multiply(*this, in);
+      execute_multiply(cpu, in);
       break;
     case Family::decimal:
-      detail::execute_decimal(*this, in);
+      execute_decimal(cpu, in);
       break;
     case Family::shift:
-      detail::execute_shift(*this, in);
+      execute_shift(cpu, in);
       break;
     case Family::string:
-      detail::execute_string(*this, in);
+      execute_string(cpu, in);
       break;
     case Family::control:
-      detail::execute_control(*this, in);
+      execute_control(cpu, in);
       break;
     case Family::processor:
-      detail::execute_processor(*this, in);
+      execute_processor(cpu, in);
       break;
     case Family::invalid:
-      regs_.ip = in.start;
-      stop(StopReason::invalid_opcode);
+      cpu.regs().ip = in.start;
+      cpu.stop(StopReason::invalid_opcode);
       break;
   }
 }
+
+}  // namespace detail
 
 void Cpu::push(std::uint16_t value) {
   std::uint16_t& sp = regs_[Reg::sp];

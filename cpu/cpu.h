@@ -1,11 +1,16 @@
 // The 8086 processor: registers, the 1 MB memory it owns, and a run loop bounded by a budget
-// of steps. Interrupts, software or raised by the processor, go first to the owner's
-// InterruptHandler, which serves a vector natively, hands it to the vector table in memory (so
-// a program's own handlers run), or ends the program. Port I/O goes to the same handler.
+// of steps. Code is decoded once into blocks (cpu/block.h) that run while the budget covers
+// them whole and no single-step trap is pending; otherwise one instruction runs at a time.
+// Either way the registers and memory between runs are those of the 8086. Interrupts, software or
+// raised by the processor, go first to the owner's InterruptHandler, which serves a vector
+// natively, hands it to the vector table in memory (so a program's own handlers run), or ends the
+// program. Port I/O goes to the same handler.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "cpu/block.h"
 #include "cpu/decoder.h"
 #include "cpu/memory.h"
 #include "cpu/registers.h"
@@ -54,7 +59,10 @@ struct RunResult {
 
 class Cpu {
  public:
-  explicit Cpu(InterruptHandler* handler = nullptr) : handler_(handler) {}
+  explicit Cpu(InterruptHandler* handler = nullptr);
+  ~Cpu();
+  Cpu(const Cpu&) = delete;
+  Cpu& operator=(const Cpu&) = delete;
 
   Registers& regs() { return regs_; }
   const Registers& regs() const { return regs_; }
@@ -80,12 +88,17 @@ class Cpu {
   // A load of SS keeps the single-step trap off until after the next instruction, so a stack
   // switch completes with SP.
   void inhibit_trap() { trap_inhibited_ = true; }
+  bool stopping() const { return stopping_; }
 
  private:
-  void execute(const Instruction& in);
+  // One instruction with its single-step trap; false when the run ends here.
+  bool step();
+  RunResult stopped() const { return {stop_reason_, steps_, stop_vector_}; }
+  void note_cut(const Instruction& in);
 
   Registers regs_;
   Memory memory_;
+  std::unique_ptr<BlockCache> blocks_;
   InterruptHandler* handler_ = nullptr;
   std::uint64_t steps_ = 0;
   std::uint64_t budget_ = 0;

@@ -7,6 +7,9 @@
 
 namespace cpu::detail {
 
+// Hands an instruction to its family's executor (an invalid one stops the processor on it).
+void execute_instruction(Cpu& cpu, const Instruction& in);
+
 void execute_transfer(Cpu& cpu, const Instruction& in);
 void execute_arithmetic(Cpu& cpu, const Instruction& in);
 void execute_multiply(Cpu& cpu, const Instruction& in);

@@ -3,6 +3,7 @@
 // these, so one definition of each flag serves ALU, string compares and adjusts alike.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -13,42 +14,70 @@ namespace cpu::detail {
 
 inline bool even_parity(std::uint8_t low_byte) { return (std::popcount(low_byte) & 1) == 0; }
 
+// SF, ZF and PF of every byte result, so that flags cost a table look-up and no branches.
+inline constexpr std::array<std::uint8_t, 256> kByteResultFlags = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned v = 0; v < 256; ++v) {
+    unsigned f = (std::popcount(v) & 1) == 0 ? flag::parity : 0;
+    if (v == 0) f |= flag::zero;
+    if ((v & 0x80) != 0) f |= flag::sign;
+    t[v] = static_cast<std::uint8_t>(f);
+  }
+  return t;
+}();
+
 // SF, ZF and PF from a result; PF looks at the low byte only, as on the 8086.
 template <Width T>
 std::uint16_t result_flags(T result) {
-  std::uint16_t f = 0;
-  if (result == 0) f |= flag::zero;
-  if ((result & kSignBit<T>) != 0) f |= flag::sign;
-  if (even_parity(static_cast<std::uint8_t>(result))) f |= flag::parity;
-  return f;
+  if constexpr (sizeof(T) == 1) {
+    return kByteResultFlags[result];
+  } else {
+    return static_cast<std::uint16_t>((kByteResultFlags[result & 0xFF] & flag::parity) |
+                                      ((result >> 8) & flag::sign) |
+                                      (result == 0 ? flag::zero : 0));
+  }
 }
 
 inline void set_flags(Registers& r, std::uint16_t mask, std::uint16_t values) {
   r.flags = static_cast<std::uint16_t>((r.flags & ~mask) | (values & mask));
 }
 
+// OF sits at bit 11: the sign bit of a width moved there.
+template <Width T>
+std::uint16_t overflow_bit(unsigned sign_mixture) {
+  return static_cast<std::uint16_t>(((sign_mixture >> (sizeof(T) * 8 - 1)) & 1) << 11);
+}
+
+// The six flags of a + b (+ carry), given the sum at full width.
+template <Width T>
+std::uint16_t add_bits(T a, T b, std::uint32_t wide) {
+  const T result = static_cast<T>(wide);
+  return static_cast<std::uint16_t>(
+      result_flags(result) | ((wide >> (sizeof(T) * 8)) & flag::carry) |
+      ((a ^ b ^ result) & flag::auxiliary) | overflow_bit<T>((result ^ a) & (result ^ b)));
+}
+
+// The six flags of a - b (- borrow), given the difference at full width.
+template <Width T>
+std::uint16_t sub_bits(T a, T b, std::uint32_t wide) {
+  const T result = static_cast<T>(wide);
+  return static_cast<std::uint16_t>(
+      result_flags(result) | ((wide >> (sizeof(T) * 8)) & flag::carry) |
+      ((a ^ b ^ result) & flag::auxiliary) | overflow_bit<T>((a ^ b) & (a ^ result)));
+}
+
 template <Width T>
 T add_flags(Registers& r, T a, T b, bool carry_in) {
   const std::uint32_t wide = std::uint32_t{a} + b + (carry_in ? 1u : 0u);
-  const T result = static_cast<T>(wide);
-  std::uint16_t f = result_flags(result);
-  if ((wide >> (sizeof(T) * 8)) != 0) f |= flag::carry;
-  if (((a ^ b ^ result) & 0x10) != 0) f |= flag::auxiliary;
-  if (((result ^ a) & (result ^ b) & kSignBit<T>) != 0) f |= flag::overflow;
-  set_flags(r, flag::arithmetic, f);
-  return result;
+  set_flags(r, flag::arithmetic, add_bits<T>(a, b, wide));
+  return static_cast<T>(wide);
 }
 
 template <Width T>
 T sub_flags(Registers& r, T a, T b, bool borrow_in) {
   const std::uint32_t wide = std::uint32_t{a} - b - (borrow_in ? 1u : 0u);
-  const T result = static_cast<T>(wide);
-  std::uint16_t f = result_flags(result);
-  if ((wide >> (sizeof(T) * 8)) != 0) f |= flag::carry;
-  if (((a ^ b ^ result) & 0x10) != 0) f |= flag::auxiliary;
-  if (((a ^ b) & (a ^ result) & kSignBit<T>) != 0) f |= flag::overflow;
-  set_flags(r, flag::arithmetic, f);
-  return result;
+  set_flags(r, flag::arithmetic, sub_bits<T>(a, b, wide));
+  return static_cast<T>(wide);
 }
 
 // AND, OR, XOR and TEST clear CF and OF; AF is undefined on the 8086 and cleared here.

@@ -21,6 +21,28 @@ std::vector<std::uint8_t> Memory::read_block(std::uint32_t address, std::size_t 
   return out;
 }
 
-void Memory::clear() { std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0}); }
+void Memory::clear() {
+  std::fill(bytes_.begin(), bytes_.end(), std::uint8_t{0});
+  // Every page that holds code has changed.
+  for (unsigned page = 0; page < kPages; ++page) {
+    const auto first = code_.begin() + (static_cast<std::ptrdiff_t>(page) << kPageBits);
+    if (std::find(first, first + (1 << kPageBits), std::uint8_t{1}) != first + (1 << kPageBits)) {
+      written_pages_.set(page);
+      code_written_ = true;
+    }
+  }
+}
+
+void Memory::unmark_code_page(unsigned page) {
+  const auto first = code_.begin() + (static_cast<std::ptrdiff_t>(page % kPages) << kPageBits);
+  std::fill(first, first + (1 << kPageBits), std::uint8_t{0});
+}
+
+std::bitset<Memory::kPages> Memory::take_written_pages() {
+  const std::bitset<kPages> pages = written_pages_;
+  written_pages_.reset();
+  code_written_ = false;
+  return pages;
+}
 
 }  // namespace cpu

@@ -1,0 +1,128 @@
+// Decoded code, kept so that each instruction is decoded once. A block is the run of
+// instructions from one CS:IP up to and including the first that may leave the straight line
+// (a jump, call, interrupt, repeated string, a load of SS or FLAGS, HLT, port I/O), at most
+// kMaxBlockSteps of them. Each op carries the handler that carries it out; the cache finds a
+// block by the linear address and IP of its first instruction.
+//
+// Inside a block, an op whose arithmetic flags the ops after it overwrite before anything reads
+// them runs a lean handler that leaves the flags alone; what anyone outside can see (the flags
+// at the end of a block, at an interrupt, at a fault) is always exact, because every op that
+// may leave the block early counts as reading all the flags.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "cpu/decoder.h"
+#include "cpu/memory.h"
+
+namespace cpu {
+
+class Cpu;
+struct Op;
+
+// Carries out one op and, unless the block ends with it, goes on to the next op in the array
+// (a tail call, so a block runs as a chain of jumps). Returns the op that ended the block,
+// which has left CS:IP where execution continues.
+using OpHandler = const Op* (*)(Cpu&, const Op&);
+
+struct Op {
+  OpHandler run = nullptr;    // what the block runs: lean where the flags are dead
+  OpHandler exact = nullptr;  // every flag, for an op run alone
+  OpHandler lean = nullptr;   // skips the arithmetic flags; null when there is no such form
+  std::uint16_t next_ip = 0;  // IP after the instruction
+  std::uint16_t flags_read = 0;
+  std::uint16_t flags_written = 0;
+  std::uint8_t target = 0;  // register written (for the fast forms)
+  std::uint8_t source = 0;  // register read
+  std::uint16_t value = 0;  // immediate, sign-extended where the instruction extends it
+  bool ends_block = false;
+  // Runs through its family's executor, which may stop the processor, cut a repetition, set
+  // TF, hold a trap back or call the owner: after it, the run loop looks at all of that.
+  bool general = false;
+  Instruction in;
+};
+
+inline constexpr std::uint32_t kMaxBlockSteps = 48;
+
+struct Block;
+
+// Where a block went last time from one of its exits, so the next time costs no look-up. A
+// link is good while no block has been dropped since it was made.
+struct Link {
+  Block* block = nullptr;
+  std::uint64_t generation = 0;
+  std::uint32_t cs_ip = 0;  // CS in the high half
+};
+
+struct Block {
+  std::uint32_t linear = 0;  // of the first byte
+  std::uint32_t end = 0;     // linear address after the last byte (never past 1 MB)
+  std::uint16_t ip = 0;      // IP of the first instruction
+  std::uint32_t steps = 0;   // instructions in the block
+  // The instructions, then, when the last of them does not end a block by itself, an op that
+  // only moves IP past it.
+  std::vector<Op> ops;
+  std::array<Link, 2> links;  // a conditional jump has two exits
+};
+
+class BlockCache {
+ public:
+  // The block that starts at CS:IP, decoded now if it is not cached; null when the first
+  // instruction wraps past the end of its segment or of memory (such an instruction is run
+  // uncached).
+  Block* find(Memory& memory, std::uint16_t cs, std::uint16_t ip) {
+    const std::uint32_t linear = Memory::linear(cs, ip);
+    const auto& page = slots_[linear >> Memory::kPageBits];
+    if (page) {
+      Block* block = (*page)[linear & kPageMask];
+      if (block != nullptr && block->ip == ip) [[likely]]
+        return block;
+    }
+    return build(memory, cs, ip);
+  }
+
+  // Drops every block with a byte in a written page. Blocks dropped while one of them runs
+  // stay allocated until release_dropped().
+  void drop_written(Memory& memory);
+  void release_dropped() { dropped_.clear(); }
+
+  // The block that `from` goes on to at CS:IP, through its links when they know it.
+  Block* next(Block& from, Memory& memory, std::uint16_t cs, std::uint16_t ip) {
+    const std::uint32_t cs_ip = (std::uint32_t{cs} << 16) | ip;
+    for (const Link& link : from.links) {
+      if (link.cs_ip == cs_ip && link.generation == generation_) return link.block;
+    }
+    Block* to = find(memory, cs, ip);
+    if (to == nullptr) return nullptr;
+    // The older link makes way.
+    from.links[1] = from.links[0];
+    from.links[0] = {to, generation_, cs_ip};
+    return to;
+  }
+
+ private:
+  static constexpr std::uint32_t kPageMask = (1u << Memory::kPageBits) - 1;
+  using Slots = std::array<Block*, 1u << Memory::kPageBits>;
+
+  Block* build(Memory& memory, std::uint16_t cs, std::uint16_t ip);
+  void drop(unsigned page, std::unique_ptr<Block>& block);
+
+  std::array<std::unique_ptr<Slots>, Memory::kPages> slots_;
+  // Blocks by the page of their first byte; a block reaches at most into the next page.
+  std::array<std::vector<std::unique_ptr<Block>>, Memory::kPages> blocks_;
+  std::vector<std::unique_ptr<Block>> dropped_;
+  std::uint64_t generation_ = 1;  // counts drops, so that links to dropped blocks go stale
+};
+
+// Fills in an op's handlers and flag use from its decoded instruction (fast forms where there
+// are some, else the family executor).
+void choose_handlers(Op& op);
+
+// Ends a chain of ops without doing anything: put after an op to run it alone.
+const Op* end_of_chain(Cpu& cpu, const Op& op);
+
+}  // namespace cpu

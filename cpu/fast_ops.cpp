@@ -1,0 +1,554 @@
+// The handlers of decoded ops: one compiled form per operation, width and operand layout for
+// the instructions programs spend their time in (ALU operations on registers, memory and
+// immediates, INC/DEC, MOV, PUSH/POP, LODS/STOS, short and near jumps, LOOP, CALL and RET),
+// each with a lean twin that leaves the flags alone; every other instruction runs through its
+// family's executor. The fast forms do what the executors do, and the recorded 8086 cases run
+// through them.
+#include <cstdint>
+
+#include "cpu/block.h"
+#include "cpu/cpu.h"
+#include "cpu/executors.h"
+#include "cpu/flags.h"
+#include "cpu/operands.h"
+
+namespace cpu {
+namespace {
+
+using detail::Width;
+
+constexpr std::uint16_t kAllFlags = flag::arithmetic;
+// TEST in the operation numbering of the two-operand encodings: AND without the store.
+constexpr unsigned kTest = 8;
+constexpr unsigned kCompare = 7;
+
+// A write that reached decoded code ends the block after the op, with IP past it.
+// Goes on with the op after this one.
+const Op* next(Cpu& cpu, const Op& op) {
+  const Op& following = (&op)[1];
+  return following.run(cpu, following);
+}
+
+const Op* after_write(Cpu& cpu, const Op& op) {
+  if (cpu.memory().code_written()) [[unlikely]] {
+    cpu.regs().ip = op.next_ip;
+    return &op;
+  }
+  return next(cpu, op);
+}
+
+// Any instruction, through its family's executor.
+const Op* run_family(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  r.ip = op.next_ip;
+  detail::execute_instruction(cpu, op.in);
+  if (op.ends_block || r.ip != op.next_ip || cpu.stopping() || cpu.memory().code_written()) {
+    return &op;
+  }
+  return next(cpu, op);
+}
+
+template <unsigned Operation, Width T, bool Flags>
+T combine(Registers& r, T a, T b) {
+  if constexpr (Flags) {
+    if constexpr (Operation == 0) return detail::add_flags<T>(r, a, b, false);
+    if constexpr (Operation == 1) return detail::logic_flags<T>(r, static_cast<T>(a | b));
+    if constexpr (Operation == 2) return detail::add_flags<T>(r, a, b, r.flag(flag::carry));
+    if constexpr (Operation == 3) return detail::sub_flags<T>(r, a, b, r.flag(flag::carry));
+    if constexpr (Operation == 4 || Operation == kTest) {
+      return detail::logic_flags<T>(r, static_cast<T>(a & b));
+    }
+    if constexpr (Operation == 5 || Operation == kCompare) {
+      return detail::sub_flags<T>(r, a, b, false);
+    }
+    if constexpr (Operation == 6) return detail::logic_flags<T>(r, static_cast<T>(a ^ b));
+  } else {
+    if constexpr (Operation == 0) return static_cast<T>(a + b);
+    if constexpr (Operation == 1) return static_cast<T>(a | b);
+    if constexpr (Operation == 2) return static_cast<T>(a + b + (r.flags & flag::carry));
+    if constexpr (Operation == 3) return static_cast<T>(a - b - (r.flags & flag::carry));
+    if constexpr (Operation == 4 || Operation == kTest) return static_cast<T>(a & b);
+    if constexpr (Operation == 5 || Operation == kCompare) return static_cast<T>(a - b);
+    if constexpr (Operation == 6) return static_cast<T>(a ^ b);
+  }
+}
+
+constexpr bool stores(unsigned operation) { return operation != kCompare && operation != kTest; }
+
+template <Width T>
+T get(const Registers& r, unsigned index) {
+  return detail::read_register<T>(r, index);
+}
+
+template <Width T>
+void put(Registers& r, unsigned index, T value) {
+  detail::write_register<T>(r, index, value);
+}
+
+template <Width T>
+T load(const Cpu& cpu, const Op& op) {
+  return detail::read_memory<T>(cpu.memory(), detail::effective_address(cpu.regs(), op.in));
+}
+
+// register op= register
+template <unsigned Operation, Width T, bool Flags>
+const Op* alu_register(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), get<T>(r, op.source));
+  if constexpr (stores(Operation)) put<T>(r, op.target, result);
+  return next(cpu, op);
+}
+
+// register op= immediate
+template <unsigned Operation, Width T, bool Flags>
+const Op* alu_immediate(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), static_cast<T>(op.value));
+  if constexpr (stores(Operation)) put<T>(r, op.target, result);
+  return next(cpu, op);
+}
+
+// register op= memory
+template <unsigned Operation, Width T, bool Flags>
+const Op* alu_from_memory(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), load<T>(cpu, op));
+  if constexpr (stores(Operation)) put<T>(r, op.target, result);
+  return next(cpu, op);
+}
+
+// memory op= register, or memory op= immediate when FromImmediate.
+template <unsigned Operation, Width T, bool Flags, bool FromImmediate>
+const Op* alu_to_memory(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  const detail::Address a = detail::effective_address(r, op.in);
+  const T source = FromImmediate ? static_cast<T>(op.value) : get<T>(r, op.source);
+  const T result = combine<Operation, T, Flags>(r, detail::read_memory<T>(cpu.memory(), a), source);
+  if constexpr (stores(Operation)) {
+    detail::write_memory<T>(cpu.memory(), a, result);
+    return after_write(cpu, op);
+  }
+  return next(cpu, op);
+}
+
+// INC and DEC of a word register keep CF.
+template <bool Decrement, bool Flags>
+const Op* step_register(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  std::uint16_t& w = r.word[op.target];
+  if constexpr (Flags) {
+    constexpr std::uint16_t kWritten = flag::arithmetic & ~flag::carry;
+    const std::uint32_t wide = Decrement ? std::uint32_t{w} - 1 : std::uint32_t{w} + 1;
+    const std::uint16_t bits = Decrement ? detail::sub_bits<std::uint16_t>(w, 1, wide)
+                                         : detail::add_bits<std::uint16_t>(w, 1, wide);
+    w = static_cast<std::uint16_t>(wide);
+    detail::set_flags(r, kWritten, bits);
+  } else {
+    w = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
+  }
+  return next(cpu, op);
+}
+
+template <Width T>
+const Op* move_register(Cpu& cpu, const Op& op) {
+  put<T>(cpu.regs(), op.target, get<T>(cpu.regs(), op.source));
+  return next(cpu, op);
+}
+
+template <Width T>
+const Op* move_immediate(Cpu& cpu, const Op& op) {
+  put<T>(cpu.regs(), op.target, static_cast<T>(op.value));
+  return next(cpu, op);
+}
+
+template <Width T>
+const Op* move_from_memory(Cpu& cpu, const Op& op) {
+  put<T>(cpu.regs(), op.target, load<T>(cpu, op));
+  return next(cpu, op);
+}
+
+template <Width T, bool FromImmediate>
+const Op* move_to_memory(Cpu& cpu, const Op& op) {
+  const T value = FromImmediate ? static_cast<T>(op.value) : get<T>(cpu.regs(), op.source);
+  detail::write_memory<T>(cpu.memory(), detail::effective_address(cpu.regs(), op.in), value);
+  return after_write(cpu, op);
+}
+
+const Op* exchange_with_ax(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  const std::uint16_t other = r.word[op.target];
+  r.word[op.target] = r.word[0];
+  r.word[0] = other;
+  return next(cpu, op);
+}
+
+const Op* push_register(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  std::uint16_t& sp = r[Reg::sp];
+  sp = static_cast<std::uint16_t>(sp - 2);
+  // PUSH SP stores the decremented SP, as the 8086 does.
+  cpu.memory().write16(r[Seg::ss], sp, r.word[op.target]);
+  return after_write(cpu, op);
+}
+
+const Op* pop_register(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  std::uint16_t& sp = r[Reg::sp];
+  const std::uint16_t value = cpu.memory().read16(r[Seg::ss], sp);
+  sp = static_cast<std::uint16_t>(sp + 2);
+  r.word[op.target] = value;
+  return next(cpu, op);
+}
+
+template <Width T>
+std::uint16_t string_delta(const Registers& r) {
+  return static_cast<std::uint16_t>(r.flag(flag::direction) ? -int{sizeof(T)} : int{sizeof(T)});
+}
+
+template <Width T>
+const Op* load_string(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  put<T>(
+      r, 0,
+      detail::read_memory<T>(cpu.memory(), {detail::data_segment(r, op.in, Seg::ds), r[Reg::si]}));
+  r[Reg::si] = static_cast<std::uint16_t>(r[Reg::si] + string_delta<T>(r));
+  return next(cpu, op);
+}
+
+template <Width T>
+const Op* store_string(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  detail::write_memory<T>(cpu.memory(), {r[Seg::es], r[Reg::di]}, get<T>(r, 0));
+  r[Reg::di] = static_cast<std::uint16_t>(r[Reg::di] + string_delta<T>(r));
+  return after_write(cpu, op);
+}
+
+// Conditions in the encoding's order: an even code tests, the odd code after it negates.
+template <unsigned Code>
+bool condition(std::uint16_t f) {
+  const bool sign_differs = ((f & flag::sign) != 0) != ((f & flag::overflow) != 0);
+  bool holds = false;
+  if constexpr ((Code >> 1) == 0) holds = (f & flag::overflow) != 0;
+  if constexpr ((Code >> 1) == 1) holds = (f & flag::carry) != 0;
+  if constexpr ((Code >> 1) == 2) holds = (f & flag::zero) != 0;
+  if constexpr ((Code >> 1) == 3) holds = (f & (flag::carry | flag::zero)) != 0;
+  if constexpr ((Code >> 1) == 4) holds = (f & flag::sign) != 0;
+  if constexpr ((Code >> 1) == 5) holds = (f & flag::parity) != 0;
+  if constexpr ((Code >> 1) == 6) holds = sign_differs;
+  if constexpr ((Code >> 1) == 7) holds = sign_differs || (f & flag::zero) != 0;
+  return holds != ((Code & 1) != 0);
+}
+
+template <unsigned Code>
+const Op* jump_if(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  r.ip = condition<Code>(r.flags) ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
+  return &op;
+}
+
+const Op* jump(Cpu& cpu, const Op& op) {
+  cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+  return &op;
+}
+
+// E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags.
+template <std::uint8_t Opcode>
+const Op* loop(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  std::uint16_t& cx = r[Reg::cx];
+  bool taken = false;
+  if constexpr (Opcode == 0xE3) {
+    taken = cx == 0;
+  } else {
+    --cx;
+    taken = cx != 0;
+    if constexpr (Opcode == 0xE0) taken = taken && !r.flag(flag::zero);
+    if constexpr (Opcode == 0xE1) taken = taken && r.flag(flag::zero);
+  }
+  r.ip = taken ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
+  return &op;
+}
+
+const Op* call_near(Cpu& cpu, const Op& op) {
+  Registers& r = cpu.regs();
+  r.ip = op.next_ip;
+  cpu.push(op.next_ip);
+  r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+  return &op;
+}
+
+const Op* return_near(Cpu& cpu, const Op& op) {
+  cpu.regs().ip = cpu.pop();
+  return &op;
+}
+
+// The handler pair of an operation chosen at run time from its compiled forms.
+struct Pair {
+  OpHandler exact;
+  OpHandler lean;
+};
+
+template <template <unsigned, Width, bool> class Form, Width T, unsigned... Operations>
+constexpr std::array<Pair, sizeof...(Operations)> pairs_of() {
+  return {Pair{Form<Operations, T, true>::handler, Form<Operations, T, false>::handler}...};
+}
+
+template <unsigned Operation, Width T, bool Flags>
+struct RegisterForm {
+  static constexpr OpHandler handler = alu_register<Operation, T, Flags>;
+};
+template <unsigned Operation, Width T, bool Flags>
+struct ImmediateForm {
+  static constexpr OpHandler handler = alu_immediate<Operation, T, Flags>;
+};
+template <unsigned Operation, Width T, bool Flags>
+struct FromMemoryForm {
+  static constexpr OpHandler handler = alu_from_memory<Operation, T, Flags>;
+};
+template <unsigned Operation, Width T, bool Flags>
+struct ToMemoryForm {
+  static constexpr OpHandler handler = alu_to_memory<Operation, T, Flags, false>;
+};
+template <unsigned Operation, Width T, bool Flags>
+struct ImmediateToMemoryForm {
+  static constexpr OpHandler handler = alu_to_memory<Operation, T, Flags, true>;
+};
+
+// Indexed by operation 0-8 (8 is TEST).
+template <template <unsigned, Width, bool> class Form, Width T>
+constexpr auto kAlu = pairs_of<Form, T, 0, 1, 2, 3, 4, 5, 6, 7, 8>();
+
+template <template <unsigned, Width, bool> class Form>
+Pair alu_pair(unsigned operation, bool word) {
+  return word ? kAlu<Form, std::uint16_t>[operation] : kAlu<Form, std::uint8_t>[operation];
+}
+
+template <unsigned... Codes>
+constexpr std::array<OpHandler, sizeof...(Codes)> jumps_of(
+    std::integer_sequence<unsigned, Codes...>) {
+  return {jump_if<Codes>...};
+}
+constexpr auto kConditionalJumps = jumps_of(std::make_integer_sequence<unsigned, 16>{});
+
+// Sets up an ALU operation: its handlers, and the flags it reads and writes.
+void set_alu(Op& op, Pair pair, unsigned operation, bool writes_memory) {
+  op.exact = pair.exact;
+  // An op that may end its block early (a write that reached code) keeps its flags exact.
+  op.lean = writes_memory && stores(operation) ? nullptr : pair.lean;
+  op.flags_written = kAllFlags;
+  op.flags_read = operation == 2 || operation == 3 ? flag::carry : 0;
+  if (writes_memory && stores(operation)) op.flags_read = kAllFlags;
+}
+
+void set_plain(Op& op, OpHandler handler, bool may_end_block = false) {
+  op.exact = handler;
+  op.flags_read = may_end_block ? kAllFlags : 0;
+  op.flags_written = 0;
+}
+
+bool ends_block(const Instruction& in) {
+  switch (in.family) {
+    case Family::invalid:
+    case Family::control:
+      return true;
+    case Family::string:
+      return in.repeat != Repeat::none;
+    default:
+      break;
+  }
+  switch (in.opcode) {
+    case 0xF4:  // HLT
+    case 0x9D:  // POPF may set TF
+    case 0x17:  // loads of SS hold the trap back for one instruction
+    case 0xE4:  // the owner answers ports and may change anything
+    case 0xE5:
+    case 0xE6:
+    case 0xE7:
+    case 0xEC:
+    case 0xED:
+    case 0xEE:
+    case 0xEF:
+      return true;
+    case 0x8E:
+      return (in.reg & 3) == static_cast<unsigned>(Seg::ss);
+    default:
+      return false;
+  }
+}
+
+// The fast forms of the instructions that have them; false for the rest.
+bool choose_fast(Op& op) {
+  const Instruction& in = op.in;
+  const std::uint8_t opcode = in.opcode;
+  const bool word = (opcode & 1) != 0;
+  const bool in_register = in.mod == 3;
+  if (in.family == Family::arithmetic && opcode < 0x40 && (opcode & 7) < 6) {
+    const unsigned operation = opcode >> 3;
+    switch (opcode & 7) {
+      case 0:
+      case 1:  // r/m op= reg
+        op.source = in.reg;
+        op.target = in.rm;
+        if (in_register) {
+          set_alu(op, alu_pair<RegisterForm>(operation, word), operation, false);
+        } else {
+          set_alu(op, alu_pair<ToMemoryForm>(operation, word), operation, true);
+        }
+        return true;
+      case 2:
+      case 3:  // reg op= r/m
+        op.target = in.reg;
+        op.source = in.rm;
+        set_alu(op,
+                in_register ? alu_pair<RegisterForm>(operation, word)
+                            : alu_pair<FromMemoryForm>(operation, word),
+                operation, false);
+        return true;
+      default:  // AL or AX op= immediate
+        op.target = 0;
+        op.value = in.immediate;
+        set_alu(op, alu_pair<ImmediateForm>(operation, word), operation, false);
+        return true;
+    }
+  }
+  if (opcode >= 0x80 && opcode <= 0x83) {
+    const unsigned operation = in.reg;
+    const bool wide = opcode == 0x81 || opcode == 0x83;
+    op.value = opcode == 0x83 ? detail::sign_extend(static_cast<std::uint8_t>(in.immediate))
+                              : in.immediate;
+    op.target = in.rm;
+    if (in_register) {
+      set_alu(op, alu_pair<ImmediateForm>(operation, wide), operation, false);
+    } else {
+      set_alu(op, alu_pair<ImmediateToMemoryForm>(operation, wide), operation, true);
+    }
+    return true;
+  }
+  if (opcode == 0x84 || opcode == 0x85) {
+    op.target = in_register ? in.rm : in.reg;
+    op.source = in.reg;
+    set_alu(
+        op,
+        in_register ? alu_pair<RegisterForm>(kTest, word) : alu_pair<FromMemoryForm>(kTest, word),
+        kTest, false);
+    return true;
+  }
+  if (opcode == 0xA8 || opcode == 0xA9) {
+    op.target = 0;
+    op.value = in.immediate;
+    set_alu(op, alu_pair<ImmediateForm>(kTest, word), kTest, false);
+    return true;
+  }
+  if (opcode >= 0x40 && opcode <= 0x4F) {
+    const bool decrement = opcode >= 0x48;
+    op.target = opcode & 7;
+    op.exact = decrement ? step_register<true, true> : step_register<false, true>;
+    op.lean = decrement ? step_register<true, false> : step_register<false, false>;
+    op.flags_read = 0;
+    op.flags_written = kAllFlags & ~flag::carry;
+    return true;
+  }
+  if (opcode >= 0x88 && opcode <= 0x8B) {
+    const bool to_rm = opcode <= 0x89;
+    op.target = to_rm ? in.rm : in.reg;
+    op.source = to_rm ? in.reg : in.rm;
+    if (in_register) {
+      set_plain(op, word ? move_register<std::uint16_t> : move_register<std::uint8_t>);
+    } else if (to_rm) {
+      set_plain(op,
+                word ? move_to_memory<std::uint16_t, false> : move_to_memory<std::uint8_t, false>,
+                true);
+    } else {
+      set_plain(op, word ? move_from_memory<std::uint16_t> : move_from_memory<std::uint8_t>);
+    }
+    return true;
+  }
+  if ((opcode == 0xC6 || opcode == 0xC7) && !in_register) {
+    op.value = in.immediate;
+    set_plain(op, word ? move_to_memory<std::uint16_t, true> : move_to_memory<std::uint8_t, true>,
+              true);
+    return true;
+  }
+  if (opcode >= 0xB0 && opcode <= 0xBF) {
+    op.target = opcode & 7;
+    op.value = in.immediate;
+    set_plain(op, opcode >= 0xB8 ? move_immediate<std::uint16_t> : move_immediate<std::uint8_t>);
+    return true;
+  }
+  if (opcode >= 0x91 && opcode <= 0x97) {
+    op.target = opcode & 7;
+    set_plain(op, exchange_with_ax);
+    return true;
+  }
+  if (opcode >= 0x50 && opcode <= 0x57) {
+    op.target = opcode & 7;
+    set_plain(op, push_register, true);
+    return true;
+  }
+  if (opcode >= 0x58 && opcode <= 0x5F) {
+    op.target = opcode & 7;
+    set_plain(op, pop_register);
+    return true;
+  }
+  if (in.repeat == Repeat::none && (opcode == 0xAC || opcode == 0xAD)) {
+    set_plain(op, word ? load_string<std::uint16_t> : load_string<std::uint8_t>);
+    return true;
+  }
+  if (in.repeat == Repeat::none && (opcode == 0xAA || opcode == 0xAB)) {
+    set_plain(op, word ? store_string<std::uint16_t> : store_string<std::uint8_t>, true);
+    return true;
+  }
+  // Control transfers end their block: they read every flag as far as the block is concerned.
+  if (opcode >= 0x60 && opcode <= 0x7F) {
+    op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
+    set_plain(op, kConditionalJumps[opcode & 0x0F], true);
+    return true;
+  }
+  switch (opcode) {
+    case 0xEB:
+      op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
+      set_plain(op, jump, true);
+      return true;
+    case 0xE9:
+      op.value = in.immediate;
+      set_plain(op, jump, true);
+      return true;
+    case 0xE0:
+    case 0xE1:
+    case 0xE2:
+    case 0xE3: {
+      constexpr OpHandler kLoops[] = {loop<0xE0>, loop<0xE1>, loop<0xE2>, loop<0xE3>};
+      op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
+      set_plain(op, kLoops[opcode - 0xE0], true);
+      return true;
+    }
+    case 0xE8:
+      op.value = in.immediate;
+      set_plain(op, call_near, true);
+      return true;
+    case 0xC3:
+      set_plain(op, return_near, true);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const Op* end_of_chain(Cpu& /*cpu*/, const Op& op) { return &op; }
+
+void choose_handlers(Op& op) {
+  op.ends_block = ends_block(op.in);
+  op.lean = nullptr;
+  if (op.in.family == Family::invalid || !choose_fast(op)) {
+    op.exact = run_family;
+    op.general = true;
+    op.lean = nullptr;
+    op.flags_read = kAllFlags;
+    op.flags_written = 0;
+  }
+  op.run = op.exact;
+}
+
+}  // namespace cpu
