@@ -54,6 +54,8 @@ class Interpreter final : public CommandRunner {
 
   Shell shell_;
   LineEditor editor_;
+  // The last break came from a program that ended by Ctrl-C, not from a key read here.
+  bool program_broke_ = false;
 };
 
 }  // namespace command

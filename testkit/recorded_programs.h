@@ -41,6 +41,9 @@ class RecordedPrograms final : public dos::Programs {
   void set_break_checking(bool on) override { break_checking_ = on; }
   bool break_checking() const override { return break_checking_; }
   dos::HostName default_interpreter() override;
+  void dos_idle() override { ++idle_calls_; }
+  // How often the interpreter said DOS is idle (before each of its prompts).
+  int idle_calls() const { return idle_calls_; }
 
  private:
   std::deque<dos::ExitWord> answers_;
@@ -48,6 +51,7 @@ class RecordedPrograms final : public dos::Programs {
   std::vector<RecordedStart> starts_;
   std::string default_interpreter_;
   bool break_checking_ = false;
+  int idle_calls_ = 0;
 };
 
 }  // namespace testkit
