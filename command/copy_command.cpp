@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -18,6 +17,9 @@
 #include "command/shell.h"
 #include "common/files.h"
 #include "dos/dos_files.h"
+#include "dos/file_copy.h"
+#include "dos/file_handle.h"
+#include "dos/replacement_file.h"
 #include "screen/keyboard.h"
 
 namespace command {
@@ -166,18 +168,19 @@ std::string destination_name(Shell& shell, const std::optional<CopyName>& target
   return name;
 }
 
-struct Identity {
-  dev_t device = 0;
-  ino_t inode = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-std::optional<Identity> identity_of(Shell& shell, std::string_view dos_name) {
+// Which host file a DOS name stands for, a link followed; nullopt for a name without one.
+std::optional<dos::HostFileInfo> identity_of(Shell& shell, std::string_view dos_name) {
   dos::DosResult<dos::HostName> host = shell.run().files.names.resolve(dos_name);
   if (!host || !host->exists) return std::nullopt;
   struct stat st {};
   if (stat(host->path().c_str(), &st) != 0) return std::nullopt;
-  return Identity{st.st_dev, st.st_ino};
+  return dos::HostFileInfo{.device = st.st_dev, .inode = st.st_ino};
+}
+
+// Keeps an /A source's bytes up to its first end mark.
+dos::FilteredPiece up_to_end_mark(std::span<const std::uint8_t> piece) {
+  const auto end = std::find(piece.begin(), piece.end(), kEndMark);
+  return {static_cast<std::size_t>(end - piece.begin()), end != piece.end()};
 }
 
 // Copies sources into one destination, printing DOS's messages; true when it was written.
@@ -189,17 +192,23 @@ class Copier {
             bool show_names);
 
  private:
+  // Takes out the sources that are the destination itself; false when the copy must stop.
+  bool leave_out_destination(std::vector<Source>& sources, const Destination& destination);
+  // The file the sources are written into, beside the destination; nullopt after a message.
+  std::optional<dos::ReplacementFile> open_destination(const Destination& destination);
+  bool transfer_all(const std::vector<Source>& sources, const Destination& destination,
+                    bool show_names);
   // Sends the bytes to the destination; false when they could not all be written.
   bool put(std::span<const std::uint8_t> bytes);
   // One source's bytes, up to its first 1Ah when it is read as text.
   bool transfer(const Source& source);
   bool transfer_console();
+  bool place(bool keep_stamp);
 
   Shell& shell_;
   Kind destination_kind_ = Kind::kFile;
-  dos::Handle destination_handle_ = -1;
+  std::optional<dos::ReplacementFile> file_;
   std::optional<std::timespec> first_modified_;
-  std::array<std::uint8_t, 32768> buffer_{};
 };
 
 bool Copier::put(std::span<const std::uint8_t> bytes) {
@@ -210,10 +219,8 @@ bool Copier::put(std::span<const std::uint8_t> bytes) {
       return true;
     case Kind::kNull:
       return true;
-    case Kind::kFile: {
-      dos::DosResult<std::size_t> written = dos::write_handle(destination_handle_, bytes);
-      return written && *written == bytes.size();
-    }
+    case Kind::kFile:
+      return file_->write(bytes).ok();
   }
   return false;
 }
@@ -259,88 +266,69 @@ bool Copier::transfer(const Source& source) {
   if (source.kind == Kind::kNull) return true;
   dos::DosResult<dos::HostName> host = shell_.run().files.names.resolve(source.name);
   if (!host || !host->exists) return false;
-  dos::DosResult<dos::OpenFile> file =
-      dos::open_file(*host, dos::Access::kRead);
+  dos::DosResult<dos::OpenFile> file = dos::open_file(*host, dos::Access::kRead);
   if (!file) return false;
+  const dos::FileHandle close_source(file->handle);
   if (!first_modified_) first_modified_ = file->info.modified;
-  bool done = false;
-  bool ok = true;
-  while (!done && ok) {
-    dos::DosResult<std::size_t> got = dos::read_handle(file->handle, buffer_);
-    if (!got) {
-      ok = false;
-      break;
-    }
-    if (*got == 0) break;
-    std::span<const std::uint8_t> bytes(buffer_.data(), *got);
-    if (source.ascii) {
-      const auto end = std::find(bytes.begin(), bytes.end(), kEndMark);
-      done = end != bytes.end();
-      bytes = bytes.first(static_cast<std::size_t>(end - bytes.begin()));
-    }
-    ok = put(bytes);
-  }
-  static_cast<void>(dos::close_handle(file->handle));
-  return ok;
+  const dos::CopyFilter filter = up_to_end_mark;
+  const dos::PourOptions options{source.ascii ? &filter : nullptr, nullptr};
+  if (destination_kind_ == Kind::kFile) return file_->fill_from(file->handle, options).ok();
+  const dos::ByteSink sink = [this](std::span<const std::uint8_t> bytes) {
+    put(bytes);
+    return dos::DosResult<std::size_t>(bytes.size());
+  };
+  return dos::pour(file->handle, sink, options).ok();
 }
 
-bool Copier::copy(std::vector<Source> sources, const Destination& destination, bool keep_stamp,
-                  bool show_names) {
-  destination_kind_ = destination.kind;
-  first_modified_.reset();
-  std::optional<dos::ReplacementFile> file;
-  dos::DosNames& names = shell_.run().files.names;
-  std::optional<dos::HostName> host;
-
-  if (destination.kind == Kind::kFile) {
-    const std::optional<Identity> target = identity_of(shell_, destination.name);
-    if (target) {
-      for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (sources[i].kind != Kind::kFile || identity_of(shell_, sources[i].name) != target) {
-          continue;
-        }
-        if (sources.size() == 1) {
-          shell_.print_line("File cannot be copied onto itself");
-          return false;
-        }
-        if (i > 0) {
-          shell_.print_line("Content of destination lost before copy");
-          sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i--));
-        }
-      }
-    }
-    dos::DosResult<dos::HostName> resolved = names.resolve(destination.name);
-    std::optional<dos::HostFileInfo> replaced;
-    if (resolved && resolved->exists) {
-      dos::DosResult<dos::OpenFile> existing =
-          dos::open_file(*resolved, dos::Access::kWrite);
-      if (!existing) {
-        shell_.print_line(existing.error() == dos::DosError::kAccessDenied
-                              ? "Access denied"
-                              : "File creation error");
-        return false;
-      }
-      replaced = existing->info;
-      static_cast<void>(dos::close_handle(existing->handle));
-    }
-    if (!resolved || resolved->leaf.empty()) {
-      shell_.print_line("File creation error");
+bool Copier::leave_out_destination(std::vector<Source>& sources,
+                                   const Destination& destination) {
+  const std::optional<dos::HostFileInfo> target = identity_of(shell_, destination.name);
+  if (!target) return true;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (sources[i].kind != Kind::kFile) continue;
+    const std::optional<dos::HostFileInfo> source = identity_of(shell_, sources[i].name);
+    if (!source || !source->same_file(*target)) continue;
+    if (sources.size() == 1) {
+      shell_.print_line("File cannot be copied onto itself");
       return false;
     }
-    dos::DosResult<dos::ReplacementFile> opened =
-        dos::ReplacementFile::open_beside(names, *resolved, replaced);
-    if (!opened) {
-      shell_.print_line("File creation error");
-      return false;
+    // The first source is read whole into the new file before the destination is replaced.
+    if (i > 0) {
+      shell_.print_line("Content of destination lost before copy");
+      sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(i--));
     }
-    file.emplace(std::move(*opened));
-    destination_handle_ = file->handle();
-    host = *resolved;
-  } else if (destination.kind == Kind::kConsole) {
-    // What the console holds back goes out before the copy.
-    shell_.run().machine.console.flush();
   }
+  return true;
+}
 
+std::optional<dos::ReplacementFile> Copier::open_destination(const Destination& destination) {
+  dos::DosNames& names = shell_.run().files.names;
+  dos::DosResult<dos::HostName> resolved = names.resolve(destination.name);
+  std::optional<dos::HostFileInfo> replaced;
+  if (resolved && resolved->exists) {
+    dos::DosResult<dos::HostFileInfo> existing = dos::check_target(*resolved);
+    if (!existing) {
+      shell_.print_line(existing.error() == dos::DosError::kAccessDenied ? "Access denied"
+                                                                           : "File creation error");
+      return std::nullopt;
+    }
+    replaced = *existing;
+  }
+  if (!resolved || resolved->leaf.empty()) {
+    shell_.print_line("File creation error");
+    return std::nullopt;
+  }
+  dos::DosResult<dos::ReplacementFile> opened =
+      dos::ReplacementFile::open_beside(names, *resolved, replaced);
+  if (!opened) {
+    shell_.print_line("File creation error");
+    return std::nullopt;
+  }
+  return std::move(*opened);
+}
+
+bool Copier::transfer_all(const std::vector<Source>& sources, const Destination& destination,
+                          bool show_names) {
   for (const Source& source : sources) {
     if (show_names) shell_.print_line(source.name);
     if (!transfer(source)) {
@@ -355,15 +343,37 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
       return false;
     }
   }
-  if (!file) return true;
+  return true;
+}
+
+bool Copier::place(bool keep_stamp) {
   std::timespec now{};
   std::timespec_get(&now, TIME_UTC);
   const std::timespec stamp = keep_stamp && first_modified_ ? *first_modified_ : now;
-  if (!file->put_in_place(names, stamp)) {
+  if (!file_->put_in_place(shell_.run().files.names, stamp)) {
     shell_.print_line("File creation error");
     return false;
   }
   return true;
+}
+
+bool Copier::copy(std::vector<Source> sources, const Destination& destination, bool keep_stamp,
+                  bool show_names) {
+  destination_kind_ = destination.kind;
+  first_modified_.reset();
+  file_.reset();
+  if (destination.kind == Kind::kFile) {
+    if (!leave_out_destination(sources, destination)) return false;
+    file_ = open_destination(destination);
+    if (!file_) return false;
+  } else if (destination.kind == Kind::kConsole) {
+    // What the console holds back goes out before the copy.
+    shell_.run().machine.console.flush();
+  }
+  const bool done = transfer_all(sources, destination, show_names) && (!file_ || place(keep_stamp));
+  // A copy that was not put in place is removed now, not at the next one.
+  file_.reset();
+  return done;
 }
 
 Destination destination_of(std::string name, bool ascii) {

@@ -22,6 +22,8 @@
 #include "dos/command_tail.h"
 #include "dos/dos_files.h"
 #include "dos/dos_folders.h"
+#include "dos/file_handle.h"
+#include "dos/redirection.h"
 #include "dos/programs.h"
 
 namespace command {
@@ -54,58 +56,6 @@ const Builtin* builtin_named(std::string_view text) {
   return nullptr;
 }
 
-// Points a standard handle at another file for the length of a scope, the console told before
-// and after standard output moves.
-class PointedHandle {
- public:
-  PointedHandle(common::Run& run, Handle standard, Handle to) : run_(run), standard_(standard) {
-    if (standard_ == dos::kStandardOutput) run_.machine.console.flush();
-    dos::DosResult<Handle> kept = dos::duplicate_handle(standard_);
-    if (kept) kept_ = *kept;
-    // Should the host refuse, the command's output simply stays where it was.
-    static_cast<void>(dos::force_duplicate(to, standard_));
-    if (standard_ == dos::kStandardOutput) run_.machine.console.standard_output_changed();
-  }
-  ~PointedHandle() {
-    if (standard_ == dos::kStandardOutput) run_.machine.console.flush();
-    if (kept_ >= 0) {
-      static_cast<void>(dos::force_duplicate(kept_, standard_));
-      static_cast<void>(dos::close_handle(kept_));
-    } else {
-      static_cast<void>(dos::close_handle(standard_));
-    }
-    if (standard_ == dos::kStandardOutput) run_.machine.console.standard_output_changed();
-  }
-  PointedHandle(const PointedHandle&) = delete;
-  PointedHandle& operator=(const PointedHandle&) = delete;
-
- private:
-  common::Run& run_;
-  Handle standard_;
-  Handle kept_ = -1;
-};
-
-class OpenHandle {
- public:
-  OpenHandle() = default;
-  explicit OpenHandle(Handle handle) : handle_(handle) {}
-  OpenHandle(OpenHandle&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-  OpenHandle& operator=(OpenHandle&& other) noexcept {
-    std::swap(handle_, other.handle_);
-    return *this;
-  }
-  OpenHandle(const OpenHandle&) = delete;
-  OpenHandle& operator=(const OpenHandle&) = delete;
-  ~OpenHandle() {
-    if (handle_ >= 0) static_cast<void>(dos::close_handle(handle_));
-  }
-  Handle get() const { return handle_; }
-  bool open() const { return handle_ >= 0; }
-
- private:
-  Handle handle_ = -1;
-};
-
 dos::DosResult<Handle> open_null(dos::Access access) {
   dos::DosResult<dos::OpenFile> file =
       dos::open_file(dos::HostName{"/dev", "null", true}, access);
@@ -120,15 +70,8 @@ dos::DosResult<Handle> open_input(common::Run& run, const std::string& name) {
 
 dos::DosResult<Handle> open_output(common::Run& run, const std::string& name, bool append) {
   if (is_device(name, "NUL")) return open_null(dos::Access::kWrite);
-  dos::DosNames& names = run.files.names;
-  if (!append) return dos::create_file(names, name);
-  dos::DosResult<Handle> file = dos::open_file(names, name, dos::Access::kWrite);
-  if (!file) return dos::create_file(names, name);
-  if (!dos::seek_to_end(*file)) {
-    static_cast<void>(dos::close_handle(*file));
-    return dos::DosFailure{dos::DosError::kAccessDenied};
-  }
-  return file;
+  if (append) return dos::open_to_append(run.files.names, name);
+  return dos::create_file(run.files.names, name);
 }
 
 // How many batch files may be under way, each calling the next.
@@ -139,7 +82,7 @@ std::optional<std::string> read_batch_file(const dos::HostName& file) {
   constexpr std::size_t kMaxBatchFile = 1 << 20;
   dos::DosResult<dos::OpenFile> opened = dos::open_file(file, dos::Access::kRead);
   if (!opened) return std::nullopt;
-  OpenHandle handle(opened->handle);
+  dos::FileHandle handle(opened->handle);
   std::string bytes;
   std::array<std::uint8_t, 16384> buffer{};
   while (bytes.size() < kMaxBatchFile) {
@@ -289,7 +232,7 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
     return shell_.exit_code = kFailed;
   }
   common::Run& run = shell_.run();
-  OpenHandle previous;  // the output of the stage before, for this one to read
+  dos::FileHandle previous;  // the output of the stage before, for this one to read
   for (std::size_t i = 0; i < parsed->stages.size(); ++i) {
     const Stage& stage = parsed->stages[i];
     std::unique_ptr<PipeFile> pipe;
@@ -302,7 +245,7 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
       pipe = std::move(*created);
     }
 
-    OpenHandle input;
+    dos::FileHandle input;
     const Redirections& redirections = stage.redirections;
     if (redirections.input && is_device(*redirections.input, "CON")) {
       // The console is where standard input already is.
@@ -312,12 +255,12 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
         shell_.print_line("File not found");
         return shell_.exit_code = kFailed;
       }
-      input = OpenHandle(*file);
+      input = dos::FileHandle(*file);
     } else if (previous.open()) {
       static_cast<void>(dos::rewind_handle(previous.get()));
       input = std::move(previous);
     }
-    OpenHandle output;
+    dos::FileHandle output;
     Handle output_to = pipe ? pipe->writer() : -1;
     if (redirections.output && is_device(*redirections.output, "CON")) {
       output_to = -1;
@@ -328,15 +271,18 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
         shell_.print_line("File creation error");
         return shell_.exit_code = kFailed;
       }
-      output = OpenHandle(*file);
+      output = dos::FileHandle(*file);
       output_to = output.get();
     }
 
     {
-      std::optional<PointedHandle> pointed_input;
-      std::optional<PointedHandle> pointed_output;
-      if (input.open()) pointed_input.emplace(run, kStandardInput, input.get());
-      if (output_to >= 0) pointed_output.emplace(run, dos::kStandardOutput, output_to);
+      // Should the host refuse to point a handle, the command's data stays where it was.
+      std::optional<dos::RedirectedHandle> pointed_input;
+      std::optional<dos::RedirectedHandle> pointed_output;
+      if (input.open()) pointed_input.emplace(run.machine.console, kStandardInput, input.get());
+      if (output_to >= 0) {
+        pointed_output.emplace(run.machine.console, dos::kStandardOutput, output_to);
+      }
       shell_.exit_code = run_command(stage.text, false);
     }
     if (pipe) {
@@ -348,7 +294,7 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
                               : "Intermediate file error during pipe");
         return shell_.exit_code = kFailed;
       }
-      previous = OpenHandle(*file);
+      previous = dos::FileHandle(*file);
     }
   }
   return shell_.exit_code;

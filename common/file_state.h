@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "dos/dos_path.h"
+#include "dos/file_copy.h"
 #include "dos/file_search.h"
 
 namespace common {
@@ -33,15 +34,9 @@ class WorkPath {
   std::size_t size_ = 0;
 };
 
-enum class Transfer : std::uint8_t { kRead, kWrite };
-
-// Sees every read and write copy_file makes, with its size (a read of 0 ends the copy); tests
-// and benchmarks watch the sizes through it.
-class CopyObserver {
- public:
-  virtual ~CopyObserver() = default;
-  virtual void transferred(Transfer transfer, std::size_t bytes) = 0;
-};
+// Sees every step copy_file takes, with its size; tests and benchmarks watch copies through it.
+using dos::CopyObserver;
+using dos::Transfer;
 
 struct FileState {
   dos::DosNames names;

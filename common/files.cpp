@@ -5,14 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
-#include <new>
-#include <utility>
 
 #include "common/numbers.h"
 #include "common/screen.h"
-#include "dos/dos_files.h"
+#include "dos/file_copy.h"
+#include "dos/file_handle.h"
 #include "dos/own_files.h"
+#include "dos/redirection.h"
+#include "dos/replacement_file.h"
 
 namespace common {
 
@@ -39,32 +39,6 @@ std::optional<Text> search_work_path(FileState& files) {
   return take_match(files, files.search.first(files.names, files.work_path.view(), 0));
 }
 
-// The largest buffer the host gives, from the DOS size down.
-struct CopyBuffer {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-};
-
-std::optional<CopyBuffer> take_copy_buffer() {
-  for (std::size_t size = kCopyBufferBytes; size >= 512; size /= 2) {
-    if (auto* bytes = new (std::nothrow) std::uint8_t[size]) {
-      return CopyBuffer{std::unique_ptr<std::uint8_t[]>(bytes), size};
-    }
-  }
-  return std::nullopt;
-}
-
-class HandleCloser {
- public:
-  explicit HandleCloser(Handle handle) : handle_(handle) {}
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-  ~HandleCloser() { static_cast<void>(dos::close_handle(handle_)); }
-
- private:
-  Handle handle_;
-};
-
 CopyResult failed(DosError error) { return {CopyOutcome::kFailed, error}; }
 
 // Whether the look-up saw a plain file at least as new as a source of that stamp. Such a
@@ -79,23 +53,6 @@ bool up_to_date(std::optional<dos::FileStamp> source,
 std::optional<dos::FileStamp> stamp_seen(const dos::LookedUpName& name) {
   if (!name.file_modified) return std::nullopt;
   return dos::stamp_from_host(name.file_modified->tv_sec);
-}
-
-// Moves the whole source to `to` through the buffer: each step reads up to the buffer's size
-// and writes what it read.
-std::optional<DosError> transfer(Handle from, Handle to, const CopyBuffer& buffer,
-                                 CopyObserver* observer) {
-  const std::span<std::uint8_t> space(buffer.bytes.get(), buffer.size);
-  for (;;) {
-    dos::DosResult<std::size_t> got = dos::read_handle(from, space);
-    if (!got) return got.error();
-    if (observer != nullptr) observer->transferred(Transfer::kRead, *got);
-    if (*got == 0) return std::nullopt;
-    dos::DosResult<std::size_t> put = dos::write_handle(to, space.first(*got));
-    if (!put) return put.error();
-    if (observer != nullptr) observer->transferred(Transfer::kWrite, *put);
-    if (*put < *got) return DosError::kDiskFull;
-  }
 }
 
 // DOS's texts for its error codes: 1 to 18 as DOS's own table has them (14 has none), and the
@@ -126,40 +83,6 @@ constexpr std::array<ErrorText, 20> kErrorTexts = {{
     {39, "Insufficient disk space"},
     {80, "File exists"},
 }};
-
-// Puts standard output back, and the output mode, however the printing ended.
-class StandardOutputRestorer {
- public:
-  StandardOutputRestorer(Run& run, std::optional<Handle> kept) : run_(run), kept_(kept) {}
-  StandardOutputRestorer(const StandardOutputRestorer&) = delete;
-  StandardOutputRestorer& operator=(const StandardOutputRestorer&) = delete;
-  ~StandardOutputRestorer() {
-    restore_output_mode(run_);
-    run_.machine.console.flush();
-    if (kept_) {
-      static_cast<void>(dos::force_duplicate(*kept_, dos::kStandardOutput));
-      static_cast<void>(dos::close_handle(*kept_));
-    } else {
-      // Standard output was closed before; it is closed again.
-      static_cast<void>(dos::close_handle(dos::kStandardOutput));
-    }
-    run_.machine.console.standard_output_changed();
-  }
-
- private:
-  Run& run_;
-  std::optional<Handle> kept_;
-};
-
-dos::DosResult<Handle> open_for_adding(dos::DosNames& names, std::string_view name) {
-  dos::DosResult<Handle> file = dos::open_file(names, name, dos::Access::kWrite);
-  if (!file) return dos::create_file(names, name);
-  if (dos::DosResult<std::uint64_t> end = dos::seek_to_end(*file); !end) {
-    static_cast<void>(dos::close_handle(*file));
-    return dos::DosFailure{end.error()};
-  }
-  return file;
-}
 
 }  // namespace
 
@@ -235,71 +158,78 @@ bool names_folder(Run& run, std::string_view pattern) {
 
 namespace {
 
-// copy_file, with the source's stamp when the caller already knows it (from a search).
-CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
-                    std::optional<dos::FileStamp> source_stamp) {
+// What is left of an open source after the target was seen: the existing target checked, the
+// newer-only rule applied with the open file's exact stamp, a copy onto itself refused, then
+// the copy written beside the target and put in its place.
+CopyResult copy_onto(Run& run, const dos::OpenFile& from, const dos::HostName& target,
+                     CopyRule rule) {
   FileState& files = run.files;
-  const bool to_console = target == "CON";
-  const bool newer_only = rule == CopyRule::kNewerOnly && !to_console;
-  std::optional<dos::DosResult<dos::LookedUpName>> target_name;
-  if (!to_console) target_name = files.names.look_up(target);
-  if (newer_only && up_to_date(source_stamp, *target_name)) return {CopyOutcome::kSkipped};
-
-  dos::DosResult<dos::LookedUpName> source_name = files.names.look_up(source);
-  if (!source_name) return failed(source_name.error());
-  if (!source_name->name.exists) return failed(DosError::kFileNotFound);
-  if (newer_only && !source_stamp && up_to_date(stamp_seen(*source_name), *target_name)) {
-    return {CopyOutcome::kSkipped};
-  }
-
-  std::optional<CopyBuffer> buffer = take_copy_buffer();
-  if (!buffer) return failed(DosError::kInsufficientMemory);
-  dos::DosResult<dos::OpenFile> from =
-      dos::open_file(source_name->name, dos::Access::kRead);
-  if (!from) return failed(from.error());
-  HandleCloser close_source(from->handle);
-
-  if (to_console) {
-    // What the console device holds back goes first, so the copy lands after it.
-    run.machine.console.flush();
-    if (auto error =
-            transfer(from->handle, dos::kStandardOutput, *buffer, files.copy_observer)) {
-      return failed(*error);
-    }
-    return {CopyOutcome::kCopied};
-  }
-
-  if (!*target_name) return failed(target_name->error());
-  const dos::HostName& host = (*target_name)->name;
-
   std::optional<dos::HostFileInfo> replaced;
-  if (host.exists) {
-    // The open-for-writing test: what DOS could not write to is never replaced.
-    dos::DosResult<dos::OpenFile> existing =
-        dos::open_file(host, dos::Access::kWrite);
+  if (target.exists) {
+    dos::DosResult<dos::HostFileInfo> existing = dos::check_target(target);
     if (!existing) return failed(existing.error());
-    static_cast<void>(dos::close_handle(existing->handle));
-    if (rule == CopyRule::kNewerOnly &&
-        !(dos::stamp_from_host(from->info.modified.tv_sec) >
-          dos::stamp_from_host(existing->info.modified.tv_sec))) {
+    if (rule == CopyRule::kNewerOnly && !(dos::stamp_from_host(from.info.modified.tv_sec) >
+                                          dos::stamp_from_host(existing->modified.tv_sec))) {
       return {CopyOutcome::kSkipped};
     }
-    if (existing->info.same_file(from->info)) return failed(DosError::kAccessDenied);
-    replaced = existing->info;
+    if (existing->same_file(from.info)) return failed(DosError::kAccessDenied);
+    replaced = *existing;
   }
-
   dos::DosResult<dos::ReplacementFile> copy =
-      dos::ReplacementFile::open_beside(files.names, host, replaced);
+      dos::ReplacementFile::open_beside(files.names, target, replaced);
   if (!copy) return failed(copy.error());
-  if (auto error = transfer(from->handle, copy->handle(), *buffer, files.copy_observer)) {
-    return failed(*error);
+  if (dos::DosStatus filled = copy->fill_from(from.handle, {nullptr, files.copy_observer});
+      !filled) {
+    return failed(filled.error());
   }
   // The exact host time, not the two-second DOS grain: the DOS stamps of both files are equal
   // either way, and host tools comparing times see the copy as up to date too.
-  if (dos::DosStatus placed = copy->put_in_place(files.names, from->info.modified); !placed) {
+  if (dos::DosStatus placed = copy->put_in_place(files.names, from.info.modified); !placed) {
     return failed(placed.error());
   }
   return {CopyOutcome::kCopied};
+}
+
+dos::DosResult<dos::OpenFile> open_source(const dos::DosResult<dos::LookedUpName>& name) {
+  if (!name) return dos::DosFailure{name.error()};
+  if (!name->name.exists) return dos::DosFailure{DosError::kFileNotFound};
+  return dos::open_file(name->name, dos::Access::kRead);
+}
+
+// "CON" as the target: standard output, whatever the stamps.
+CopyResult copy_to_console(Run& run, std::string_view source) {
+  dos::DosResult<dos::OpenFile> from = open_source(run.files.names.look_up(source));
+  if (!from) return failed(from.error());
+  const dos::FileHandle close_source(from->handle);
+  // What the console device holds back goes first, so the copy lands after it.
+  run.machine.console.flush();
+  if (dos::DosStatus poured =
+          dos::pour(from->handle, dos::kStandardOutput, {nullptr, run.files.copy_observer});
+      !poured) {
+    return failed(poured.error());
+  }
+  return {CopyOutcome::kCopied};
+}
+
+// copy_file, with the source's stamp when the caller already knows it (from a search).
+CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
+                    std::optional<dos::FileStamp> source_stamp) {
+  if (target == "CON") return copy_to_console(run, source);
+  FileState& files = run.files;
+  const bool newer_only = rule == CopyRule::kNewerOnly;
+  const dos::DosResult<dos::LookedUpName> target_name = files.names.look_up(target);
+  if (newer_only && up_to_date(source_stamp, target_name)) return {CopyOutcome::kSkipped};
+
+  const dos::DosResult<dos::LookedUpName> source_name = files.names.look_up(source);
+  if (source_name && newer_only && !source_stamp &&
+      up_to_date(stamp_seen(*source_name), target_name)) {
+    return {CopyOutcome::kSkipped};
+  }
+  dos::DosResult<dos::OpenFile> from = open_source(source_name);
+  if (!from) return failed(from.error());
+  const dos::FileHandle close_source(from->handle);
+  if (!target_name) return failed(target_name.error());
+  return copy_onto(run, *from, target_name->name, rule);
 }
 
 }  // namespace
@@ -340,36 +270,33 @@ int delete_matches(Run& run, std::string_view filespec) {
 }
 
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
-                                    const std::function<void()>& print) {
+                               const std::function<void()>& print) {
   dos::DosNames& names = run.files.names;
-  dos::DosResult<Handle> file = dos::DosFailure{dos::DosError::kInvalidFunction};
+  dos::DosResult<Handle> opened = dos::DosFailure{dos::DosError::kInvalidFunction};
   switch (mode) {
     case FileWrite::kCreate:
-      file = dos::create_file(names, file_name);
+      opened = dos::create_file(names, file_name);
       break;
     case FileWrite::kAppend:
-      file = open_for_adding(names, file_name);
+      opened = dos::open_to_append(names, file_name);
       break;
     case FileWrite::kCreateOwn:
-      file = dos::create_own_file(names, file_name);
+      opened = dos::create_own_file(names, file_name);
       break;
     case FileWrite::kAppendOwn:
-      file = dos::open_own_file_at_end(names, file_name);
+      opened = dos::open_own_file_at_end(names, file_name);
       break;
   }
-  if (!file) return dos::DosFailure{file.error()};
-  HandleCloser close_file(*file);
-
-  run.machine.console.flush();
-  dos::DosResult<Handle> kept = dos::duplicate_handle(dos::kStandardOutput);
-  if (dos::DosStatus pointed = dos::force_duplicate(*file, dos::kStandardOutput);
-      !pointed) {
-    if (kept) static_cast<void>(dos::close_handle(*kept));
-    return pointed;
-  }
+  if (!opened) return dos::DosFailure{opened.error()};
+  const dos::FileHandle file(*opened);
+  // Standard output is given back after the output mode is, whatever `print` does.
+  const dos::RedirectedHandle redirected(run.machine.console, dos::kStandardOutput, file.get());
+  if (!redirected.pointed()) return redirected.pointed();
   save_output_mode(run);
-  StandardOutputRestorer restorer(run, kept ? std::optional<Handle>(*kept) : std::nullopt);
-  run.machine.console.standard_output_changed();
+  struct OutputModeRestorer {
+    Run& run;
+    ~OutputModeRestorer() { restore_output_mode(run); }
+  } restorer{run};
   set_dos_output(run);
   print();
   return dos::Done{};

@@ -47,16 +47,14 @@ struct CopyResult {
   bool operator==(const CopyResult&) const = default;
 };
 
-// The copy buffer DOS gave: 0FFFh paragraphs.
-inline constexpr std::size_t kCopyBufferBytes = 65'520;
-
 // Copies `source` to `target` with the source's date and time. With kNewerOnly an existing
 // target is replaced only by a source whose stamp is later (kSkipped otherwise). Where both
 // are plain files that is decided before either is opened, so a target that is up to date is
 // skipped even when it is read-only or the source unreadable. "CON" is standard output,
 // copied to whatever the stamps. The copy is written beside the target and put in its place
 // only when complete, so a failure leaves the old target as it was; a read-only target is
-// never replaced, and a file is never copied onto itself.
+// never replaced, nor one that is not a plain file (a FIFO, a socket, a device: kAccessDenied,
+// found without opening it), and a file is never copied onto itself.
 CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule);
 // copy_file from the match of the latest find_first or find_next, whose stamp the search
 // record already holds: a target that is up to date then costs one look at its name.

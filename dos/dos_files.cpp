@@ -7,9 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
-#include <utility>
 
 namespace dos {
 
@@ -55,15 +52,15 @@ DosResult<OpenFile> admit(Handle handle, Access access, bool check_read_only) {
   return OpenFile{handle, info_of(st)};
 }
 
-int open_retrying(const char* path, int flags, mode_t mode = 0) {
+}  // namespace
+
+int open_retrying(const char* path, int flags, mode_t mode) {
   int fd;
   do {
     fd = open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
-
-}  // namespace
 
 DosResult<OpenFile> open_file(const HostName& name, Access access) {
   if (name.leaf.empty()) return DosFailure{DosError::kAccessDenied};
@@ -200,139 +197,6 @@ DosResult<HostFileInfo> file_info(Handle handle) {
   struct stat st {};
   if (fstat(handle, &st) != 0) return failure_from_errno();
   return info_of(st);
-}
-
-namespace {
-
-// Unnamed files need /proc/self/fd to be given a name later; without it a named one is used.
-bool unnamed_files_can_be_named() {
-  static const bool usable = access("/proc/self/fd", X_OK) == 0;
-  return usable;
-}
-
-std::string temporary_leaf() {
-  static unsigned serial = 0;
-  return ".dosdeck-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".tmp";
-}
-
-// Finds a new hidden name in `folder` and has `make` create the file under it (true when it
-// did); answers the name. Only a name already taken is tried again.
-template <typename Make>
-DosResult<std::string> new_hidden_name(const std::string& folder, Make make) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string leaf = temporary_leaf();
-    if (make(join_host_path(folder, leaf))) return leaf;
-    if (errno != EEXIST) break;
-  }
-  return failure_from_errno();
-}
-
-}  // namespace
-
-DosResult<ReplacementFile> ReplacementFile::open_beside(
-    DosNames& names, const HostName& target, const std::optional<HostFileInfo>& replaced) {
-  ReplacementFile file;
-  file.folder_ = target.folder;
-  file.leaf_ = target.leaf;
-  file.replacing_ = target.exists;
-  if (target.exists) {
-    // A link is followed: the file it names is the one replaced, the link stays.
-    std::unique_ptr<char, decltype(&std::free)> real(realpath(target.path().c_str(), nullptr),
-                                                     &std::free);
-    if (!real) return failure_from_errno();
-    const std::string path(real.get());
-    const std::size_t slash = path.rfind('/');
-    file.folder_ = slash == 0 ? "/" : path.substr(0, slash);
-    file.leaf_ = path.substr(slash + 1);
-  }
-  // An unnamed file in the folder first: a process killed part-way leaves nothing behind.
-  if (unnamed_files_can_be_named()) {
-    file.handle_ = open_retrying(file.folder_.c_str(), O_TMPFILE | O_WRONLY, 0666);
-  }
-  if (file.handle_ < 0) {
-    names.folders().before_change(file.folder_);
-    DosResult<std::string> leaf = new_hidden_name(file.folder_, [&](const std::string& path) {
-      file.handle_ = open_retrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      return file.handle_ >= 0;
-    });
-    if (!leaf) return DosFailure{leaf.error()};
-    file.temporary_leaf_ = std::move(*leaf);
-    file.temporary_ = join_host_path(file.folder_, file.temporary_leaf_);
-    names.folders().added(file.folder_, file.temporary_leaf_);
-  }
-  if (replaced) {
-    // The old file's owner and permissions stay with its name; where the host does not allow
-    // giving them, the new file keeps its own.
-    if (replaced->owner != geteuid() || replaced->group != getegid()) {
-      [[maybe_unused]] const int ignored = fchown(file.handle_, replaced->owner, replaced->group);
-    }
-    [[maybe_unused]] const int ignored = fchmod(file.handle_, replaced->mode & 0777);
-  }
-  return file;
-}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : folder_(std::move(other.folder_)),
-      leaf_(std::move(other.leaf_)),
-      replacing_(other.replacing_),
-      temporary_leaf_(std::move(other.temporary_leaf_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      handle_(std::exchange(other.handle_, -1)) {}
-
-ReplacementFile& ReplacementFile::operator=(ReplacementFile&& other) noexcept {
-  if (this != &other) {
-    discard();
-    folder_ = std::move(other.folder_);
-    leaf_ = std::move(other.leaf_);
-    replacing_ = other.replacing_;
-    temporary_leaf_ = std::move(other.temporary_leaf_);
-    temporary_ = std::exchange(other.temporary_, {});
-    handle_ = std::exchange(other.handle_, -1);
-  }
-  return *this;
-}
-
-ReplacementFile::~ReplacementFile() { discard(); }
-
-void ReplacementFile::discard() {
-  if (handle_ >= 0) close_quietly(std::exchange(handle_, -1));
-  if (!temporary_.empty()) unlink(std::exchange(temporary_, {}).c_str());
-}
-
-DosStatus ReplacementFile::put_in_place(DosNames& names, const std::timespec& modified) {
-  const std::timespec times[2] = {{0, UTIME_OMIT}, modified};
-  if (futimens(handle_, times) != 0) return failure_from_errno();
-  const std::string target = join_host_path(folder_, leaf_);
-  names.folders().before_change(folder_);
-
-  if (temporary_.empty()) {
-    const std::string unnamed = "/proc/self/fd/" + std::to_string(handle_);
-    // A new target takes the file's first name directly; linking never replaces, so a target
-    // that appeared meanwhile is replaced by renaming like an old one.
-    if (!replacing_) {
-      if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        // Only local disks give unnamed files, and they report nothing more at close.
-        close_quietly(std::exchange(handle_, -1));
-        names.folders().added(folder_, leaf_);
-        return Done{};
-      }
-      if (errno != EEXIST) return failure_from_errno();
-    }
-    DosResult<std::string> leaf = new_hidden_name(folder_, [&](const std::string& path) {
-      return linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    });
-    if (!leaf) return DosFailure{leaf.error()};
-    temporary_leaf_ = std::move(*leaf);
-    temporary_ = join_host_path(folder_, temporary_leaf_);
-  }
-  // A failing close (a network disk, a quota) means the data may not be there.
-  if (close_quietly(std::exchange(handle_, -1)) != 0 && errno != EINTR) {
-    return failure_from_errno();
-  }
-  if (rename(temporary_.c_str(), target.c_str()) != 0) return failure_from_errno();
-  temporary_.clear();
-  names.folders().renamed(folder_, temporary_leaf_, leaf_);
-  return Done{};
 }
 
 }  // namespace dos

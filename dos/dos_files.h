@@ -83,39 +83,8 @@ struct OpenFile {
 };
 DosResult<OpenFile> open_file(const HostName& name, Access access);
 
-// A file written beside a target and put in the target's place only once it is complete, so a
-// copy cut short never leaves a half-written target and never loses the old one. The file has
-// no name in the target's folder until then where the host allows that; elsewhere it has a
-// hidden one, which is all a process killed part-way leaves behind.
-class ReplacementFile {
- public:
-  // Opens the new file for `target` (a name that may not exist yet). When it replaces an
-  // existing file, `replaced` gives its permissions and owner to keep.
-  static DosResult<ReplacementFile> open_beside(DosNames& names, const HostName& target,
-                                                const std::optional<HostFileInfo>& replaced);
-
-  ReplacementFile(ReplacementFile&& other) noexcept;
-  ReplacementFile& operator=(ReplacementFile&& other) noexcept;
-  ReplacementFile(const ReplacementFile&) = delete;
-  ReplacementFile& operator=(const ReplacementFile&) = delete;
-  // Closes and removes the file unless it was put in place.
-  ~ReplacementFile();
-
-  Handle handle() const { return handle_; }
-  // Gives the file its modification time, closes it and renames it over the target.
-  DosStatus put_in_place(DosNames& names, const std::timespec& modified);
-
- private:
-  ReplacementFile() = default;
-  void discard();
-
-  std::string folder_;
-  std::string leaf_;
-  bool replacing_ = false;
-  // The hidden name while the file has one; empty while it has none.
-  std::string temporary_leaf_;
-  std::string temporary_;
-  Handle handle_ = -1;
-};
+// The host's open, tried again when a signal interrupts it: a descriptor, or -1 with errno set.
+// For the services here and the replacement file; programs use the DOS calls above.
+int open_retrying(const char* path, int flags, mode_t mode = 0);
 
 }  // namespace dos

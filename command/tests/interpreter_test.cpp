@@ -152,7 +152,10 @@ TEST_F(InterpreterTest, CopyRefusals) {
       {"copy a.txt b c", "Too many parameters\r\n"},
       {"copy a.txt /x b.txt", "Invalid parameter\r\n"},
       {"copy a.txt nowhere\\x.txt", "File creation error\r\n        0 File(s) copied\r\n"},
+      // Opening a FIFO for writing would wait for a reader for ever.
+      {"copy a.txt fifo.txt", "Access denied\r\n        0 File(s) copied\r\n"},
   };
+  ASSERT_EQ(mkfifo((tmp / "fifo.txt").c_str(), 0666), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const Outcome outcome = command(c.line);
@@ -164,6 +167,7 @@ TEST_F(InterpreterTest, CopyRefusals) {
 
 TEST_F(InterpreterTest, CopyWithTheConsole) {
   EXPECT_EQ(command("copy b.txt con").output, "more\x1atail        1 File(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt nul").output, "        1 File(s) copied\r\n");
   EXPECT_EQ(command("copy b.txt /a con").output, "more\x1a        1 File(s) copied\r\n");
   EXPECT_EQ(command("copy b.txt /a con /b").output, "more        1 File(s) copied\r\n");
   tm.keyboard.type("one\rtwo\b\bo\r\x1a");

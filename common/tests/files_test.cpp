@@ -33,6 +33,8 @@ using testkit::TempFolder;
 
 constexpr std::time_t kDay = 24 * 3600;
 constexpr std::time_t kOld = 1'500'000'000;
+// Larger than the 100,000-byte file size limit the children below run under.
+constexpr std::size_t kTwoPieces = 131'040;
 
 struct FileIdentity {
   dev_t device;
@@ -312,15 +314,17 @@ TEST_F(FilesTest, ConIsStandardOutputWhateverTheStamps) {
       << "only CON in capitals is the console";
 }
 
-TEST_F(FilesTest, ACopyReadsAndWritesInBufferSizedPieces) {
+TEST_F(FilesTest, ACopyMovesEveryByteWhateverItsSteps) {
   std::string bytes(100'000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
   tmp.write("big.bin", bytes);
   TransferLog log;
   run.files.copy_observer = &log;
   EXPECT_EQ(copy("BIG.BIN", "COPY.BIN"), CopyResult{CopyOutcome::kCopied});
-  EXPECT_EQ(log.reads, (std::vector<std::size_t>{65'520, 34'480, 0}));
-  EXPECT_EQ(log.writes, (std::vector<std::size_t>{65'520, 34'480}));
+  // The host may copy inside the kernel (seen as writes only) or through a buffer.
+  std::size_t written = 0;
+  for (std::size_t piece : log.writes) written += piece;
+  EXPECT_EQ(written, bytes.size());
   EXPECT_EQ(tmp.read("COPY.BIN"), bytes);
 }
 
@@ -344,6 +348,8 @@ TEST_F(FilesTest, FailuresLeaveTargetsAsTheyWere) {
   chmod((tmp / "locked.txt").c_str(), 0444);
   set_modified_time(tmp / "locked.txt", kOld - kDay);
   tmp.write("empty.txt", "");
+  ASSERT_EQ(link((tmp / "source.txt").c_str(), (tmp / "twin.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((tmp / "fifo.txt").c_str(), 0666), 0);
   struct Case {
     const char* name;
     const char* source;
@@ -371,6 +377,16 @@ TEST_F(FilesTest, FailuresLeaveTargetsAsTheyWere) {
        "SOURCE.TXT",
        "c:\\source.txt",
        CopyRule::kAlways,
+       {CopyOutcome::kFailed, DosError::kAccessDenied}},
+      {"onto itself through a hard link",
+       "SOURCE.TXT",
+       "TWIN.TXT",
+       CopyRule::kAlways,
+       {CopyOutcome::kFailed, DosError::kAccessDenied}},
+      {"target is a FIFO",
+       "SOURCE.TXT",
+       "FIFO.TXT",
+       CopyRule::kNewerOnly,
        {CopyOutcome::kFailed, DosError::kAccessDenied}},
       {"onto itself, newer only",
        "SOURCE.TXT",
@@ -441,7 +457,7 @@ class KillAfterFirstWrite final : public CopyObserver {
 TEST_F(FilesTest, AnUnfinishedCopyNeverReplacesNorLooksUpToDate) {
   // Two full buffers: under the size limit the second write stores only part and is the last
   // one, so only noticing the short write tells the copy is incomplete.
-  tmp.write("BIG.BIN", std::string(2 * kCopyBufferBytes, 'n'));
+  tmp.write("BIG.BIN", std::string(kTwoPieces, 'n'));
   set_modified_time(tmp / "BIG.BIN", kOld + kDay);
   struct Case {
     const char* name;
@@ -471,7 +487,7 @@ TEST_F(FilesTest, AnUnfinishedCopyNeverReplacesNorLooksUpToDate) {
 
 TEST_F(FilesTest, AShortLastWriteToStandardOutputIsAFailure) {
   // The second write is the last one and stores only part: nothing but its count tells.
-  tmp.write("BIG.BIN", std::string(2 * kCopyBufferBytes, 'n'));
+  tmp.write("BIG.BIN", std::string(kTwoPieces, 'n'));
   const std::string out = tmp / "out.bin";
   const int status = copy_in_child(
       [&out](common::Run& r) {

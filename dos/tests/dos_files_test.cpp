@@ -1,6 +1,6 @@
 // The DOS file services on a temporary folder: what DOS refuses (read-only files, folders),
 // creating over a name in another letter case, stamps, handle duplication, a write the host
-// stops part-way, and the replacement file that a copy writes beside its target.
+// stops part-way.
 #include "dos/dos_files.h"
 
 #include <fcntl.h>
@@ -147,48 +147,6 @@ TEST_F(DosFilesTest, AWriteStoppedPartWayAnswersWithWhatWasWritten) {
     return 0;
   });
   EXPECT_EQ(answer, 0);
-}
-
-TEST_F(DosFilesTest, AReplacementTakesTheTargetsPlaceOnlyWhenPutThere) {
-  chmod((tmp / "report.txt").c_str(), 0640);
-  DosResult<HostName> target = names.resolve("C:\\REPORT.TXT");
-  ASSERT_TRUE(target);
-  DosResult<OpenFile> old = open_file(*target, Access::kRead);
-  ASSERT_TRUE(old);
-  const HostFileInfo old_info = old->info;
-  EXPECT_TRUE(close_handle(old->handle));
-  {
-    DosResult<ReplacementFile> dropped = ReplacementFile::open_beside(names, *target, old_info);
-    ASSERT_TRUE(dropped);
-    EXPECT_TRUE(write_handle(dropped->handle(), bytes_of("never seen")));
-  }
-  EXPECT_EQ(tmp.listing(), "folder locked.txt report.txt") << "nothing left behind";
-  EXPECT_EQ(tmp.read("report.txt"), "old contents");
-
-  DosResult<ReplacementFile> kept = ReplacementFile::open_beside(names, *target, old_info);
-  ASSERT_TRUE(kept);
-  EXPECT_TRUE(write_handle(kept->handle(), bytes_of("replaced")));
-  ASSERT_TRUE(kept->put_in_place(names, {1'000'000'000, 0}));
-  EXPECT_EQ(tmp.listing(), "folder locked.txt report.txt");
-  EXPECT_EQ(tmp.read("report.txt"), "replaced");
-  EXPECT_EQ(testkit::modified_time(tmp / "report.txt"), 1'000'000'000);
-  struct stat st {};
-  ASSERT_EQ(stat((tmp / "report.txt").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's permissions stay";
-}
-
-TEST_F(DosFilesTest, AReplacementThroughALinkReplacesTheFileLinkedTo) {
-  ASSERT_EQ(symlink("report.txt", (tmp / "link.txt").c_str()), 0);
-  DosResult<HostName> target = names.resolve("C:\\LINK.TXT");
-  ASSERT_TRUE(target);
-  DosResult<ReplacementFile> file = ReplacementFile::open_beside(names, *target, std::nullopt);
-  ASSERT_TRUE(file);
-  EXPECT_TRUE(write_handle(file->handle(), bytes_of("through the link")));
-  ASSERT_TRUE(file->put_in_place(names, {1'000'000'000, 0}));
-  struct stat st {};
-  ASSERT_EQ(lstat((tmp / "link.txt").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(tmp.read("report.txt"), "through the link");
 }
 
 }  // namespace

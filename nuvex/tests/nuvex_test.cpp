@@ -411,10 +411,11 @@ TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
 }
 
 // A NUVEX run in a child process, where a file size limit holds; the child ends with the
-// run's exit code, or 99 when the run does not end normally.
+// run's exit code, or 99 when the run does not end normally. An alarm ends a child that hangs.
 int run_in_child(const std::string& tail, rlim_t file_size_limit) {
   const pid_t pid = fork();
   if (pid == 0) {
+    alarm(30);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{file_size_limit, file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
@@ -428,7 +429,7 @@ int run_in_child(const std::string& tail, rlim_t file_size_limit) {
 }
 
 TEST_F(NuvexTest, ACopyCutShortLeavesTheOldTargetAndTheNextRunFinishesIt) {
-  const std::string big(3 * common::kCopyBufferBytes, 'n');
+  const std::string big(3 * 65'520, 'n');
   file("SRC/big.bin", big, kOld + kDay);
   file("SRC/small.txt", "small", kOld + kDay);
   file("DST/big.bin", "the old target", kOld);
@@ -442,6 +443,21 @@ TEST_F(NuvexTest, ACopyCutShortLeavesTheOldTargetAndTheNextRunFinishesIt) {
   EXPECT_EQ(run_in_child("C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 0);
   EXPECT_EQ(tmp.read("DST/big.bin"), big);
   EXPECT_EQ(modified_time(tmp / "DST/big.bin"), kOld + kDay);
+}
+
+TEST_F(NuvexTest, ATargetThatIsNotAPlainFileIsAFailureNeverOpened) {
+  file("SRC/a.txt", "a", kOld + kDay);
+  file("SRC/fifo.txt", "f", kOld + kDay);
+  file("SRC/z.txt", "z", kOld + kDay);
+  file("DST/old.txt", "o", kOld);
+  ASSERT_EQ(mkfifo((tmp / "DST/fifo.txt").c_str(), 0666), 0);
+
+  EXPECT_EQ(run_in_child("C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 1);
+  EXPECT_EQ(tmp.read("DST/a.txt"), "a");
+  EXPECT_EQ(tmp.read("DST/z.txt"), "z");
+  struct stat st {};
+  ASSERT_EQ(lstat((tmp / "DST/fifo.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace
