@@ -70,6 +70,22 @@ std::optional<ExitWord> try_program_path(Run& run, std::string_view tail) {
   return start_file(run, tried, tail);
 }
 
+}  // namespace
+
+bool is_internal_command(std::string_view name) {
+  static constexpr std::string_view kInternal[] = {
+      "BREAK", "CALL",  "CD",    "CHDIR", "CLS",  "COMMAND", "COPY",   "CTTY", "DATE",
+      "DEL",   "DIR",   "ECHO",  "ERASE", "EXIT", "FOR",     "GOTO",   "IF",   "MD",
+      "MKDIR", "PATH",  "PAUSE", "PROMPT", "RD",  "REM",     "REN",    "RENAME", "RMDIR",
+      "SET",   "SHIFT", "TIME",  "TYPE",  "VER",  "VERIFY",  "VOL"};
+  for (std::string_view internal : kInternal) {
+    if (text_equal_nocase(name, internal)) return true;
+  }
+  return false;
+}
+
+namespace {
+
 // A host executable named exactly `name`, as the interpreter would find it: with its folder
 // when it has one, else along PATH and then in the suite's own folder (never the current
 // folder without a folder named). Started here, the tail reaches it as its words: handed to
@@ -89,6 +105,8 @@ std::optional<ExitWord> try_host_executable(Run& run, std::string_view name,
     if (!interpreter) return std::nullopt;
     return start(run, *interpreter, tail);
   }
+  // The interpreter's own commands come before any program of their name (/usr/bin/date).
+  if (is_internal_command(name)) return std::nullopt;
   if (name.find_first_of("\\/:") != std::string_view::npos) return try_path(std::string(name));
   const std::optional<std::string> path_variable = env_lookup(run, "PATH");
   for (const std::string& folder : path_folders(path_variable.value_or(""))) {

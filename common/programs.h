@@ -36,6 +36,10 @@ void run_command(Run& run, std::string_view tail);
 // quoted so that they never pipe or redirect. Last exit code := the exit word.
 void run_program(Run& run, std::string_view name, std::string_view tail);
 
+// Whether `name` (any letter case) is one of the interpreter's internal commands, which come
+// before any program of that name.
+bool is_internal_command(std::string_view name);
+
 // "ON" (any letter case) turns DOS's Ctrl-C checking on, "OFF" off; nothing is printed.
 void set_break(Run& run, std::string_view text);
 // The DOS call itself (function 3301h).

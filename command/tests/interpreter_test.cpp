@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "common/programs.h"
 #include "common/run.h"
 #include "dos/dos_time.h"
 #include "dos/programs.h"
@@ -457,6 +458,21 @@ TEST_F(InterpreterTest, APipeThroughAFullFolderIsAFullDisk) {
   const Outcome whole = command("type big.txt | echo after");
   EXPECT_EQ(whole.exit_code, 0);
   EXPECT_EQ(whole.output, "after\r\n");
+}
+
+}  // namespace
+}  // namespace command
+
+namespace command {
+namespace {
+
+// run_program leaves these names to the interpreter rather than start a host program of the
+// same name: its list must hold every builtin.
+TEST(InternalCommands, RunProgramKnowsEveryBuiltin) {
+  for (const Builtin& builtin : builtins()) {
+    EXPECT_TRUE(common::is_internal_command(builtin.name)) << builtin.name;
+  }
+  EXPECT_FALSE(common::is_internal_command("PKZIP"));
 }
 
 }  // namespace
