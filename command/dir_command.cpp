@@ -107,102 +107,145 @@ class Pager {
   int lines_ = 0;
 };
 
-}  // namespace
-
-std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
+// What DIR was asked: the filespec (empty for the current folder) and the two switches.
+struct DirRequest {
   std::string filespec;
   bool pause = false;
   bool wide = false;
+};
+
+// The folder to list, as typed (empty, or ending in a separator) and on the host, and the
+// pattern of names in it.
+struct DirTarget {
+  std::string folder;
+  std::string host_folder;
+  std::string pattern = "*.*";
+};
+
+bool ends_in_separator(std::string_view name) {
+  return !name.empty() && (name.back() == '\\' || name.back() == '/' || name.back() == ':');
+}
+
+std::optional<DirRequest> read_request(Shell& shell, std::string_view arguments) {
+  DirRequest request;
   for (const std::string& word : split_words(arguments)) {
     const NameAndSwitches taken = take_switches(word, "PW");
-    pause = pause || taken.switches.find('P') != std::string::npos;
-    wide = wide || taken.switches.find('W') != std::string::npos;
+    request.pause = request.pause || taken.switches.find('P') != std::string::npos;
+    request.wide = request.wide || taken.switches.find('W') != std::string::npos;
     if (taken.name.empty()) continue;
     if (taken.name.size() == 2 && taken.name[0] == '/') {
       shell.print_line("Invalid parameter");
-      return kFailed;
+      return std::nullopt;
     }
-    if (!filespec.empty()) {
+    if (!request.filespec.empty()) {
       shell.print_line("Too many parameters");
-      return kFailed;
+      return std::nullopt;
     }
-    filespec = taken.name;
+    request.filespec = taken.name;
   }
+  return request;
+}
 
+// A filespec that names a folder lists all of it; any other is a folder part and a pattern
+// ("*.txt", or "notes" as "notes.*").
+std::optional<DirTarget> find_target(Shell& shell, const std::string& filespec) {
   dos::DosNames& names = shell.run().files.names;
-  std::string folder;
-  std::string pattern = "*.*";
-  const bool ends_in_folder =
-      !filespec.empty() &&
-      (filespec.back() == '\\' || filespec.back() == '/' || filespec.back() == ':');
-  if (ends_in_folder ||
+  DirTarget target;
+  if (ends_in_separator(filespec) ||
       (!filespec.empty() && !has_wildcard(filespec) && names.resolve_folder(filespec).ok())) {
-    folder = filespec;
+    target.folder = filespec;
   } else if (!filespec.empty()) {
-    folder = std::string(folder_part(filespec));
-    pattern = std::string(name_part(filespec));
-    if (pattern.find('.') == std::string::npos) pattern += ".*";
+    target.folder = std::string(folder_part(filespec));
+    target.pattern = std::string(name_part(filespec));
+    if (target.pattern.find('.') == std::string::npos) target.pattern += ".*";
   }
-  dos::DosResult<std::string> host_folder = names.resolve_folder(folder);
+  dos::DosResult<std::string> host_folder = names.resolve_folder(target.folder);
   if (!host_folder) {
     shell.print_line(host_folder.error() == dos::DosError::kInvalidDrive
-                         ? "Invalid drive specified"
+                         ? "Invalid drive specification"
                          : "File not found");
-    return kFailed;
+    return std::nullopt;
   }
-  if (!folder.empty() && folder.back() != '\\' && folder.back() != '/' && folder.back() != ':') {
-    folder += '\\';
-  }
+  target.host_folder = *host_folder;
+  if (!target.folder.empty() && !ends_in_separator(target.folder)) target.folder += '\\';
+  return target;
+}
 
-  Pager pager(shell, pause);
-  const std::string dos_folder = dos::dos_folder_name(*host_folder);
+void print_header(Pager& pager, const std::string& dos_folder) {
   pager.line("");
   if (dos_folder.size() >= 2 && dos_folder[1] == ':') {
     pager.line(std::string(" Volume in drive ") + dos_folder[0] + " has no label");
   }
   pager.line(" Directory of  " + dos_folder);
   pager.line("");
+}
 
+// The entries in directory order, "." and ".." first when the whole of a folder below a
+// drive's root is listed.
+std::vector<Entry> read_entries(dos::DosNames& names, const DirTarget& target) {
   std::vector<Entry> entries;
-  if (pattern == "*.*" && !dos::is_drive_root(*host_folder)) {
-    if (auto here = folder_entry(".", *host_folder)) entries.push_back(*here);
-    if (auto parent = folder_entry("..", *host_folder + "/..")) entries.push_back(*parent);
+  if (target.pattern == "*.*" && !dos::is_drive_root(target.host_folder)) {
+    if (auto here = folder_entry(".", target.host_folder)) entries.push_back(*here);
+    if (auto parent = folder_entry("..", target.host_folder + "/..")) entries.push_back(*parent);
   }
   dos::FileSearch search;
   for (dos::DosStatus status =
-           search.first(names, folder + pattern, dos::attribute::kDirectory);
+           search.first(names, target.folder + target.pattern, dos::attribute::kDirectory);
        status; status = search.next()) {
     const dos::SearchRecord& record = search.record();
     entries.push_back({record.name, (record.attribute & dos::attribute::kDirectory) != 0,
                        record.size, record.stamp});
   }
+  return entries;
+}
+
+void print_wide(Pager& pager, const std::vector<Entry>& entries) {
+  std::string row;
+  int in_row = 0;
+  for (const Entry& entry : entries) {
+    if (in_row > 0) row += "    ";
+    row += name_columns(entry.name);
+    if (++in_row == kWideColumns) {
+      pager.line(row);
+      row.clear();
+      in_row = 0;
+    }
+  }
+  if (in_row > 0) pager.line(row);
+}
+
+void print_long(Pager& pager, const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) pager.line(entry_line(entry));
+}
+
+void print_totals(Pager& pager, std::size_t count, const std::string& host_folder) {
+  const dos::DosResult<std::uint64_t> free = dos::free_bytes(host_folder);
+  // Disks past DOS's sizes take more than the column has; a blank still keeps the words apart.
+  std::string free_text = std::to_string(free ? *free : 0);
+  free_text = free_text.size() >= 10 ? " " + free_text : padded_left(free_text, 10);
+  pager.line(padded_left(std::to_string(count), 9) + " File(s)" + free_text + " bytes free");
+}
+
+}  // namespace
+
+std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
+  const std::optional<DirRequest> request = read_request(shell, arguments);
+  if (!request) return kFailed;
+  const std::optional<DirTarget> target = find_target(shell, request->filespec);
+  if (!target) return kFailed;
+  Pager pager(shell, request->pause);
+  print_header(pager, dos::dos_folder_name(target->host_folder));
+  const std::vector<Entry> entries = read_entries(shell.run().files.names, *target);
   if (entries.empty()) {
     pager.line("File not found");
     return kFailed;
   }
-
-  if (wide) {
-    std::string row;
-    int in_row = 0;
-    for (const Entry& entry : entries) {
-      if (in_row > 0) row += "    ";
-      row += name_columns(entry.name);
-      if (++in_row == kWideColumns) {
-        pager.line(row);
-        row.clear();
-        in_row = 0;
-      }
-    }
-    if (in_row > 0) pager.line(row);
+  if (request->wide) {
+    print_wide(pager, entries);
   } else {
-    for (const Entry& entry : entries) pager.line(entry_line(entry));
+    print_long(pager, entries);
   }
-  const dos::DosResult<std::uint64_t> free = dos::free_bytes(*host_folder);
-  // Disks past DOS's sizes take more than the column has; a blank still keeps the words apart.
-  std::string free_text = std::to_string(free ? *free : 0);
-  free_text = free_text.size() >= 10 ? " " + free_text : padded_left(free_text, 10);
-  pager.line(padded_left(std::to_string(entries.size()), 9) + " File(s)" + free_text +
-             " bytes free");
+  print_totals(pager, entries.size(), target->host_folder);
   return kSucceeded;
 }
 

@@ -251,7 +251,7 @@ TEST_F(DirTest, PatternsWideAndNothingFound) {
   const Outcome none = command("dir list\\*.xyz");
   EXPECT_EQ(none.output, header + "File not found\r\n");
   EXPECT_EQ(none.exit_code, 1);
-  EXPECT_EQ(command("dir q:\\").output, "Invalid drive specified\r\n");
+  EXPECT_EQ(command("dir q:\\").output, "Invalid drive specification\r\n");
 
   std::vector<std::string> columns = {".           ", "..          "};
   for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
