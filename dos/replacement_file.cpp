@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <set>
 #include <utility>
@@ -51,9 +50,15 @@ std::string host_mark() {
 // When the process started, in clock ticks since boot (field 22 of /proc/PID/stat); nullopt
 // when the host does not tell (no such process, or no /proc).
 std::optional<unsigned long long> start_of_process(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!std::getline(file, line)) return std::nullopt;
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open_retrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // The whole line is far shorter than this; the fields needed come early in it.
+  char bytes[1024];
+  const ssize_t got = read(fd, bytes, sizeof bytes);
+  close(fd);
+  if (got <= 0) return std::nullopt;
+  const std::string line(bytes, static_cast<std::size_t>(got));
   // The command name in parentheses may hold anything; the fields after it are numbers.
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
