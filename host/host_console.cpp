@@ -1,8 +1,9 @@
-// DOS standard output on the host. For the terminal, the bytes go through the same escape
-// parser as the shadow's console driver, so the terminal receives exactly the sequences that
-// driver carries out and shows the same cursor and colours: a sequence the driver ignores
-// (private modes, device reports) is dropped rather than handed to a terminal that would act
-// on it. Control bytes the driver shows as PC symbols become those glyphs.
+// DOS standard output on the host. At direct mode's terminal the shadow's console driver carries
+// the bytes out and the terminal is shown what it did. At another terminal the bytes go through
+// the same escape parser, so that terminal receives exactly the sequences the driver carries
+// out: a sequence the driver ignores (private modes, device reports) is dropped rather than
+// handed to a terminal that would act on it. Control bytes the driver shows as PC symbols
+// become those glyphs.
 #include "host/host_console.h"
 
 #include <unistd.h>
@@ -88,11 +89,7 @@ HostConsole::~HostConsole() { flush(); }
 void HostConsole::write(std::span<const std::uint8_t> bytes) {
   switch (target_) {
     case Target::kTerminal:
-      video_.before_console_output();
-      scratch_.clear();
-      translator_.translate(bytes, scratch_);
-      terminal_.write(scratch_);
-      video_.after_console_output(bytes);
+      video_.write_console(bytes);
       return;
     case Target::kOtherTerminal:
       translator_.translate(bytes, buffer_);
@@ -106,7 +103,7 @@ void HostConsole::write(std::span<const std::uint8_t> bytes) {
 
 void HostConsole::flush() {
   if (target_ == Target::kTerminal) {
-    terminal_.flush();
+    video_.flush();
     return;
   }
   write_out(buffer_);

@@ -1,7 +1,8 @@
 // HostConsole: DOS standard output on the host. At the user's terminal the bytes are shown as
-// the PC's console driver would show them (code page 437 glyphs in UTF-8, the driver's escape
-// sequences) and they share the terminal's one output buffer with the BIOS drawing, so the two
-// stay in order; anywhere else (a file, a pipe) the program's bytes go out unchanged.
+// the PC's console driver would show them (code page 437 glyphs in UTF-8, the driver's cursor
+// moves and colours) by direct mode's drawing, in order with the BIOS calls; at another
+// terminal the driver's sequences are passed on; anywhere else (a file, a pipe) the program's
+// bytes go out unchanged.
 #pragma once
 
 #include <cstdint>

@@ -4,7 +4,9 @@
 
 namespace host {
 
-HostMachine::HostMachine() = default;
+HostMachine::HostMachine() {
+  if (auto size = terminal_.size()) video_.set_terminal_size(size->row, size->col);
+}
 
 HostMachine::~HostMachine() { restore_terminal(); }
 
@@ -15,6 +17,7 @@ void HostMachine::flush() {
 
 void HostMachine::restore_terminal() {
   flush();
+  video_.leave_alternate_screen();
   terminal_.restore();
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +31,11 @@ constexpr std::string_view kCursorQuery = "\x1b[6n";
 constexpr std::size_t kOutputLimit = 64 * 1024;
 constexpr std::size_t kReadChunk = 4096;
 
+constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
+
 struct RawEntry {
   std::atomic<int> fd{-1};
+  std::atomic<bool> alternate{false};
   termios saved{};
   termios raw{};
   Terminal* owner = nullptr;  // for the end of the process, never touched by handlers
@@ -53,11 +57,16 @@ void write_from_handler(int fd, std::string_view bytes) {
   }
 }
 
-void restore_all_from_handler() {
+// An end of the process also leaves the alternate screen, so that the user gets their own
+// screen back; a stop keeps it, as the drawing goes on there after the continue.
+void restore_all_from_handler(bool ending) {
   for (auto& entry : g_raw_terminals) {
     const int fd = entry.fd.load(std::memory_order_acquire);
     if (fd < 0) continue;
     tcsetattr(fd, TCSANOW, &entry.saved);
+    if (ending && entry.alternate.load(std::memory_order_acquire)) {
+      write_from_handler(fd, kLeaveAlternate);
+    }
     write_from_handler(fd, kResetString);
   }
 }
@@ -93,7 +102,7 @@ void set_default(int signal_number) {
 
 void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
-  restore_all_from_handler();
+  restore_all_from_handler(true);
   set_default(signal_number);
   // Blocked while the handler runs, so it is delivered with the default action on return.
   raise(signal_number);
@@ -102,7 +111,7 @@ void on_ending_signal(int signal_number) {
 
 void on_stop_signal(int signal_number) {
   const int saved_errno = errno;
-  restore_all_from_handler();
+  restore_all_from_handler(false);
   set_default(signal_number);
   sigset_t stop;
   sigemptyset(&stop);
@@ -139,14 +148,22 @@ void install_process_hooks_once() {
 
 // With every entry taken (never so in one program), the terminal is still put back by its
 // owner; only a signal's end would leave it raw.
-void register_raw(Terminal* owner, int fd, const termios& saved, const termios& raw) {
+void register_raw(Terminal* owner, int fd, const termios& saved, const termios& raw,
+                  bool alternate) {
   for (auto& entry : g_raw_terminals) {
     if (entry.owner != nullptr) continue;
     entry.saved = saved;
     entry.raw = raw;
+    entry.alternate.store(alternate, std::memory_order_release);
     entry.owner = owner;
     entry.fd.store(fd, std::memory_order_release);
     return;
+  }
+}
+
+void note_alternate(Terminal* owner, bool alternate) {
+  for (auto& entry : g_raw_terminals) {
+    if (entry.owner == owner) entry.alternate.store(alternate, std::memory_order_release);
   }
 }
 
@@ -204,6 +221,14 @@ bool Terminal::same_device(int other_fd) const {
   return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
 }
 
+std::optional<TerminalPosition> Terminal::size() const {
+  winsize size{};
+  if (!is_terminal_ || ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalPosition{size.ws_row, size.ws_col};
+}
+
 void Terminal::enter_raw() {
   if (raw_ || !is_terminal_) return;
   if (tcgetattr(fd_, &saved_) != 0) {
@@ -222,7 +247,7 @@ void Terminal::enter_raw() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   install_process_hooks_once();
-  register_raw(this, fd_, saved_, raw);
+  register_raw(this, fd_, saved_, raw, alternate_shown_);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
     unregister_raw(this);
     return;
@@ -244,6 +269,22 @@ void Terminal::write(std::string_view bytes) {
   if (fd_ < 0) return;
   out_.append(bytes);
   if (out_.size() >= kOutputLimit) flush();
+}
+
+void Terminal::alternate_screen_shown(bool shown) {
+  alternate_shown_ = shown;
+  note_alternate(this, shown);
+}
+
+void Terminal::send(std::string_view bytes) {
+  if (fd_ < 0) return;
+  if (out_.empty()) {
+    enter_raw();
+    write_all(bytes);
+    return;
+  }
+  write(bytes);
+  flush();
 }
 
 void Terminal::flush() {

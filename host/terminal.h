@@ -13,16 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/terminal_port.h"
+
 namespace host {
 
-// A position as the terminal reports it, counted from 0.
-struct TerminalPosition {
-  int row = 0;
-  int col = 0;
-  bool operator==(const TerminalPosition&) const = default;
-};
-
-class Terminal {
+class Terminal final : public TerminalPort {
  public:
   enum class Input : std::uint8_t { kReady, kTimeout, kEnd };
 
@@ -31,11 +26,13 @@ class Terminal {
   // A device the caller has opened and keeps open (tests use a pseudo-terminal's slave side);
   // -1 for none. Raw mode is only set where the device is a terminal.
   explicit Terminal(int fd);
-  ~Terminal();
+  ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   bool available() const { return fd_ >= 0; }
+  // The terminal's rows and columns, where it tells them.
+  std::optional<TerminalPosition> size() const;
   // Whether `other_fd` leads to this same device (standard input or output at the terminal).
   bool same_device(int other_fd) const;
 
@@ -62,6 +59,13 @@ class Terminal {
   // typed meanwhile stay pending. Output buffered so far goes out first.
   std::optional<TerminalPosition> query_cursor(std::chrono::milliseconds wait);
 
+  // TerminalPort: the drawing's batches go out at once, behind whatever is buffered.
+  void send(std::string_view bytes) override;
+  std::optional<TerminalPosition> ask_cursor(std::chrono::milliseconds wait) override {
+    return query_cursor(wait);
+  }
+  void alternate_screen_shown(bool shown) override;
+
  private:
   Input read_more(std::optional<std::chrono::milliseconds> timeout);
   void write_all(std::string_view bytes);
@@ -73,6 +77,7 @@ class Terminal {
   bool raw_ = false;
   bool output_broken_ = false;
   bool input_ended_ = false;
+  bool alternate_shown_ = false;
   termios saved_{};
   std::string out_;
   std::string pending_;

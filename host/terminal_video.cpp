@@ -1,11 +1,13 @@
-// The BIOS screen on the user's terminal. Every call goes to the shadow first; what reaches the
-// terminal is derived from the call, never from comparing screens, because the shadow cannot
-// know what the terminal showed before the program started. Screen row r is terminal row r+1;
-// rows 25 to 42 of the video memory exist only in the shadow.
+// The PC's screen on the user's terminal. Every call goes to the shadow first, and what reaches
+// the terminal is the shadow's own steps as it makes them (ScreenListener), never a comparison
+// of screens, because the shadow cannot know what the terminal showed before the program
+// started. Screen row r is terminal row r+1; rows 25 to 42 of the video memory, and whatever
+// falls outside a smaller terminal, exist only in the shadow.
 //
-// The terminal's cursor is moved only to draw a glyph and at flush(), so cursor placing that
-// draws nothing costs nothing. Scrolling goes through a scroll region of the 25 rows and ESC D,
-// which every terminal treats alike, and never through a line feed.
+// The terminal's cursor is moved only to draw a glyph or erase and at flush(), so cursor placing
+// that draws nothing costs nothing. Scrolling goes through a scroll region of the screen's rows
+// and ESC D, which every terminal treats alike, and never through a line feed; no glyph is ever
+// left to the terminal's own wrapping.
 #include "host/terminal_video.h"
 
 #include <algorithm>
@@ -17,17 +19,17 @@
 namespace host {
 namespace {
 
-constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kBackspace = 0x08;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-
 // The PC's attribute has blue in bit 0, ANSI numbers its colours with red there.
 constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr std::uint8_t kIntensity = 0x08;
 constexpr std::uint8_t kBlink = 0x80;
+constexpr std::size_t kOutputLimit = 64 * 1024;
 
-bool on_screen(int row, int col) { return row < screen::kModeRows && col < screen::kColumns; }
+constexpr std::string_view kEnterAlternate = "\x1b[?1049h";
+constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
+// Back onto the alternate screen without saving the cursor again (the user's cursor was saved
+// on the way in); a terminal already showing it does nothing.
+constexpr std::string_view kBackToAlternate = "\x1b[?1047h";
 
 void append_number(std::string& out, int value) {
   char digits[12];
@@ -63,19 +65,20 @@ void append_move(std::string& out, int row, int col) {
 
 }  // namespace
 
-TerminalVideo::TerminalVideo(Terminal& terminal) : terminal_(terminal) {}
+TerminalVideo::TerminalVideo(TerminalPort& port) : port_(port) { shadow_.set_listener(this); }
+
+void TerminalVideo::set_terminal_size(int rows, int columns) {
+  visible_rows_ = std::clamp(rows, 1, screen::kModeRows);
+  visible_cols_ = std::clamp(columns, 1, screen::kColumns);
+}
+
+bool TerminalVideo::shows_whole_screen() const {
+  return visible_rows_ == screen::kModeRows && visible_cols_ == screen::kColumns;
+}
 
 void TerminalVideo::set_mode(std::uint8_t mode) {
-  shadow_.set_mode(mode);
   position_known_ = true;
-  follow_bios_cursor_ = true;
-  leave_scroll_region();
-  select_attribute(screen::kNormalAttribute);
-  // Row by row, so a terminal taller than the PC screen keeps what is below it.
-  for (int row = 0; row < screen::kModeRows; ++row) {
-    move_terminal_cursor(row, 0);
-    emit("\x1b[2K");
-  }
+  shadow_.set_mode(mode);
 }
 
 std::uint8_t TerminalVideo::get_mode() { return shadow_.get_mode(); }
@@ -83,7 +86,6 @@ std::uint8_t TerminalVideo::get_mode() { return shadow_.get_mode(); }
 void TerminalVideo::set_cursor(screen::CursorPos pos) {
   shadow_.set_cursor(pos);
   position_known_ = true;
-  follow_bios_cursor_ = true;
 }
 
 screen::CursorPos TerminalVideo::get_cursor() {
@@ -99,48 +101,25 @@ screen::Cell TerminalVideo::read_cell() {
 void TerminalVideo::write_cell(screen::Cell cell) {
   need_position();
   shadow_.write_cell(cell);
-  follow_bios_cursor_ = true;
-  const screen::CursorPos at = shadow_.get_cursor();
-  if (on_screen(at.row, at.col)) draw(at.row, at.col, shadow_.cell(at.row, at.col));
 }
 
 void TerminalVideo::teletype(std::uint8_t ch) {
   need_position();
-  const screen::CursorPos before = shadow_.get_cursor();
   shadow_.teletype(ch);
-  follow_bios_cursor_ = true;
-  // The teletype scrolls when a line feed, or a wrap past the last column, leaves the last row
-  // (or any row below it, as the BIOS compares with the last row only).
-  const bool at_or_below_last_row = before.row >= shadow_.rows() - 1;
-  switch (ch) {
-    case kBell:
-      emit("\a");
-      return;
-    case kBackspace:
-    case kCarriageReturn:
-      return;
-    case kLineFeed:
-      if (at_or_below_last_row) scroll_screen();
-      return;
-    default:
-      break;
-  }
-  const bool scrolled = before.col + 1 >= screen::kColumns && at_or_below_last_row;
-  if (on_screen(before.row, before.col)) {
-    // After a scroll the glyph's cell has moved up a row in the shadow, not yet on the terminal.
-    const int shadow_row = scrolled ? before.row - 1 : before.row;
-    draw(before.row, before.col, shadow_.cell(shadow_row, before.col));
-  }
-  if (scrolled) scroll_screen();
+}
+
+void TerminalVideo::write_console(std::span<const std::uint8_t> bytes) {
+  need_position();
+  shadow_.write_console(bytes);
 }
 
 void TerminalVideo::flush() {
   leave_scroll_region();
-  if (follow_bios_cursor_) {
+  if (position_known_) {
     const screen::CursorPos at = shadow_.get_cursor();
-    if (on_screen(at.row, at.col)) move_terminal_cursor(at.row, at.col);
+    if (visible(at.row, at.col)) move_terminal_cursor(at.row, at.col);
   }
-  terminal_.flush();
+  send_out();
 }
 
 void TerminalVideo::save_display() {
@@ -148,7 +127,8 @@ void TerminalVideo::save_display() {
   leave_scroll_region();
   kept_shadow_ = shadow_;
   // Saves the cursor and shows an empty alternate screen.
-  emit("\x1b[?1049h");
+  emit(kEnterAlternate);
+  port_.alternate_screen_shown(true);
   terminal_cursor_.reset();
   terminal_attr_.reset();
 }
@@ -156,48 +136,85 @@ void TerminalVideo::save_display() {
 bool TerminalVideo::restore_display() {
   if (!kept_shadow_) return false;
   leave_scroll_region();
-  emit("\x1b[?1049l");
+  emit(kLeaveAlternate);
+  port_.alternate_screen_shown(false);
   shadow_ = *kept_shadow_;
   kept_shadow_.reset();
   terminal_cursor_.reset();
   terminal_attr_.reset();
-  follow_bios_cursor_ = true;
   return true;
+}
+
+void TerminalVideo::leave_alternate_screen() {
+  if (!kept_shadow_) return;
+  restore_display();
+  flush();
 }
 
 void TerminalVideo::another_program_drew() {
   position_known_ = false;
-  follow_bios_cursor_ = false;
   terminal_cursor_.reset();
   terminal_attr_.reset();
+  in_scroll_region_ = false;
+  if (kept_shadow_) emit(kBackToAlternate);
 }
 
-void TerminalVideo::before_console_output() {
+void TerminalVideo::cell_written(int row, int col, screen::Cell cell) {
+  if (visible(row, col)) draw(row, col, cell);
+}
+
+void TerminalVideo::scrolled_up() {
+  if (!in_scroll_region_) {
+    scratch_.clear();
+    scratch_ += "\x1b[1;";
+    append_number(scratch_, visible_rows_);
+    scratch_ += 'r';
+    append_move(scratch_, visible_rows_ - 1, 0);
+    emit(scratch_);
+    in_scroll_region_ = true;
+  }
+  // The new bottom row takes the background of the current colours on most terminals.
+  select_attribute(screen::kNormalAttribute);
+  emit(
+      "\x1b"
+      "D");
+  terminal_cursor_ = Spot{visible_rows_ - 1, 0};
+  // On a terminal shorter than the screen, its last row shows a row that was below it.
+  if (visible_rows_ < screen::kModeRows) {
+    for (int col = 0; col < visible_cols_; ++col) {
+      draw(visible_rows_ - 1, col, shadow_.cell(visible_rows_ - 1, col));
+    }
+  }
+}
+
+void TerminalVideo::row_erased(int row, int first_col, int last_col, std::uint8_t attr) {
+  if (!visible(row, first_col)) return;
   leave_scroll_region();
-  if (follow_bios_cursor_ && position_known_) {
-    const screen::CursorPos at = shadow_.get_cursor();
-    if (on_screen(at.row, at.col)) move_terminal_cursor(at.row, at.col);
-  }
-  if (attr_changed_since_console_) {
-    select_attribute(shadow_.console_attribute());
-    attr_changed_since_console_ = false;
+  select_attribute(attr);
+  move_terminal_cursor(row, first_col);
+  // A whole row or its end as the terminal's own erase (so a wider terminal shows no leftovers
+  // beside a cleared screen); a middle part exactly.
+  if (first_col == 0 && last_col == screen::kColumns - 1) {
+    emit("\x1b[2K");
+  } else if (last_col == screen::kColumns - 1) {
+    emit("\x1b[K");
+  } else {
+    scratch_.clear();
+    scratch_ += "\x1b[";
+    append_number(scratch_, std::min(last_col, visible_cols_ - 1) - first_col + 1);
+    scratch_ += 'X';
+    emit(scratch_);
   }
 }
 
-void TerminalVideo::after_console_output(std::span<const std::uint8_t> bytes) {
-  shadow_.write_console(bytes);
-  // The terminal has interpreted the same bytes; from here on its cursor and colours are the
-  // console driver's, not ours.
-  terminal_cursor_.reset();
-  terminal_attr_.reset();
-  follow_bios_cursor_ = false;
-}
+void TerminalVideo::bell() { emit("\a"); }
 
 void TerminalVideo::need_position() {
   if (position_known_) return;
   position_known_ = true;
-  auto reported = terminal_.query_cursor(query_wait_);
-  // Without an answer the shadow's cursor stands: the top left, or where DOS output left it.
+  send_out();
+  auto reported = port_.ask_cursor(query_wait_);
+  // Without an answer the shadow's cursor stands: the top left, or where output left it.
   if (!reported) return;
   // A terminal taller than the PC screen may have its cursor below row 25: the last row is as
   // close as the PC gets.
@@ -231,25 +248,6 @@ void TerminalVideo::select_attribute(std::uint8_t attr) {
   append_sgr(scratch_, attr);
   emit(scratch_);
   terminal_attr_ = attr;
-  attr_changed_since_console_ = true;
-}
-
-void TerminalVideo::scroll_screen() {
-  if (!in_scroll_region_) {
-    scratch_.clear();
-    scratch_ += "\x1b[1;";
-    append_number(scratch_, screen::kModeRows);
-    scratch_ += 'r';
-    append_move(scratch_, screen::kModeRows - 1, 0);
-    emit(scratch_);
-    in_scroll_region_ = true;
-  }
-  // The new bottom row takes the background of the current colours on most terminals.
-  select_attribute(shadow_.cell(screen::kModeRows - 1, 0).attr);
-  emit(
-      "\x1b"
-      "D");
-  terminal_cursor_.reset();
 }
 
 void TerminalVideo::leave_scroll_region() {
@@ -258,6 +256,17 @@ void TerminalVideo::leave_scroll_region() {
   in_scroll_region_ = false;
   // Setting the region sends the cursor home on some terminals and not on others.
   terminal_cursor_.reset();
+}
+
+void TerminalVideo::emit(std::string_view bytes) {
+  out_.append(bytes);
+  if (out_.size() >= kOutputLimit) send_out();
+}
+
+void TerminalVideo::send_out() {
+  if (out_.empty()) return;
+  port_.send(out_);
+  out_.clear();
 }
 
 }  // namespace host

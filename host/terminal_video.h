@@ -1,7 +1,9 @@
-// TerminalVideo: the BIOS screen drawn on the user's own terminal, whose top-left 80 x 25
-// cells stand for the PC's text screen. A ScreenModel shadow carries out every call and answers
-// every read; the terminal only receives what the program wrote (cursor moves, glyphs, their
-// colours, scrolls and clears), so whatever else the terminal shows is left alone.
+// TerminalVideo: the PC's text screen drawn on the user's own terminal, whose top-left 80 x 25
+// cells stand for it. A ScreenModel shadow carries out every BIOS call and every byte of DOS
+// output and answers every read; the terminal receives each change as the shadow makes it (a
+// glyph at its cell, an erase, a scroll of the 25 rows), placed by explicit cursor moves, so
+// the terminal's own wrapping and scrolling never come into play and whatever else it shows is
+// left alone. A terminal smaller than 80 x 25 shows the cells that fit.
 #pragma once
 
 #include <chrono>
@@ -10,15 +12,17 @@
 #include <span>
 #include <string>
 
+#include "host/terminal_port.h"
 #include "screen/screen_model.h"
-#include "host/terminal.h"
 #include "screen/video.h"
 
 namespace host {
 
-class TerminalVideo final : public screen::Video {
+class TerminalVideo final : public screen::Video, private screen::ScreenListener {
  public:
-  explicit TerminalVideo(Terminal& terminal);
+  explicit TerminalVideo(TerminalPort& port);
+  TerminalVideo(const TerminalVideo&) = delete;
+  TerminalVideo& operator=(const TerminalVideo&) = delete;
 
   void set_mode(std::uint8_t mode) override;
   std::uint8_t get_mode() override;
@@ -27,19 +31,24 @@ class TerminalVideo final : public screen::Video {
   screen::Cell read_cell() override;
   void write_cell(screen::Cell cell) override;
   void teletype(std::uint8_t ch) override;
-  // Puts the terminal's cursor where the program left the BIOS cursor, and writes everything.
+  // Puts the terminal's cursor where the program left it, and sends everything.
   void flush() override;
   // The terminal's alternate screen keeps the user's screen while the program draws, and
   // leaving it brings that screen and its cursor back; the shadow is kept and restored alike.
   void save_display() override;
   bool restore_display() override;
+  // The program started drew on the terminal: the cursor is asked again, and a program that
+  // left the alternate screen (a full-screen one does) does not take the drawing with it.
   void another_program_drew() override;
+  bool shows_whole_screen() const override;
 
-  // DOS standard output reaches the same terminal (HostConsole). Before its bytes: the terminal
-  // gets the BIOS cursor and the console's colours back. After: the shadow's console driver
-  // interprets them, so BIOS calls go on from where the text left the cursor.
-  void before_console_output();
-  void after_console_output(std::span<const std::uint8_t> bytes);
+  // DOS standard output shown on this terminal, as the console driver shows it.
+  void write_console(std::span<const std::uint8_t> bytes);
+  // The end of the program: an alternate screen still shown gives the user's screen back.
+  void leave_alternate_screen();
+
+  // The terminal's size in rows and columns; 80 x 25 until told.
+  void set_terminal_size(int rows, int columns);
 
   const screen::ScreenModel& shadow() const { return shadow_; }
   // How long to wait for the terminal to say where its cursor is.
@@ -52,28 +61,35 @@ class TerminalVideo final : public screen::Video {
     bool operator==(const Spot&) const = default;
   };
 
+  // ScreenListener: each change of the shadow, as it is made.
+  void cell_written(int row, int col, screen::Cell cell) override;
+  void scrolled_up() override;
+  void row_erased(int row, int first_col, int last_col, std::uint8_t attr) override;
+  void bell() override;
+
   // The program uses the cursor before placing it: it is wherever the terminal's cursor is.
   void need_position();
+  bool visible(int row, int col) const { return row < visible_rows_ && col < visible_cols_; }
   void draw(int row, int col, screen::Cell cell);
   void move_terminal_cursor(int row, int col);
   void select_attribute(std::uint8_t attr);
-  void scroll_screen();
   void leave_scroll_region();
-  void emit(std::string_view bytes) { terminal_.write(bytes); }
+  void emit(std::string_view bytes);
+  void send_out();
 
-  Terminal& terminal_;
+  TerminalPort& port_;
   screen::ScreenModel shadow_;
   std::chrono::milliseconds query_wait_{500};
+  int visible_rows_ = screen::kModeRows;
+  int visible_cols_ = screen::kColumns;
   bool position_known_ = false;
-  // The program placed the BIOS cursor (or drew away from it) since DOS output last moved the
-  // terminal's cursor, so the terminal's cursor has to follow the BIOS one.
-  bool follow_bios_cursor_ = false;
   // Where the terminal's cursor is, when known. Column 80 means just past the last column,
   // where terminals differ, so the next glyph always moves there first.
   std::optional<Spot> terminal_cursor_;
   std::optional<std::uint8_t> terminal_attr_;
-  bool attr_changed_since_console_ = false;
   bool in_scroll_region_ = false;
+  bool alternate_lost_ = false;
+  std::string out_;
   std::string scratch_;
   std::optional<screen::ScreenModel> kept_shadow_;
 };

@@ -96,6 +96,7 @@ void ScreenModel::teletype(std::uint8_t ch) {
   switch (ch) {
     case kBell:
       ++bells_;
+      if (listener_ != nullptr) listener_->bell();
       return;
     case kBackspace:
       if (cursor_.col > 0) --cursor_.col;
@@ -227,6 +228,7 @@ void ScreenModel::put_char_at_cursor(std::uint8_t ch, std::uint8_t attr) {
   if (!in_memory(cursor_.row, cursor_.col)) return;
   cells_[cursor_.row][cursor_.col] = {ch, attr};
   damage_.set(cursor_.row);
+  if (listener_ != nullptr) listener_->cell_written(cursor_.row, cursor_.col, {ch, attr});
 }
 
 void ScreenModel::advance_cursor() {
@@ -258,6 +260,7 @@ void ScreenModel::scroll_up() {
   }
   cells_[last_row].fill(kBlank);
   damage_.set(last_row);
+  if (listener_ != nullptr) listener_->scrolled_up();
 }
 
 void ScreenModel::clear_rows(int first, int last, std::uint8_t attr) {
@@ -274,6 +277,7 @@ void ScreenModel::erase_in_row(int row, int first_col, int last_col, std::uint8_
   auto& line = cells_[static_cast<std::size_t>(row)];
   std::fill(line.begin() + from, line.begin() + to + 1, Cell{' ', attr});
   damage_.set(static_cast<std::size_t>(row));
+  if (listener_ != nullptr) listener_->row_erased(row, from, to, attr);
 }
 
 }  // namespace screen

@@ -16,9 +16,24 @@
 
 namespace screen {
 
+// What the screen's cells go through, step by step, for a display that shows each change as
+// it happens (direct mode) rather than by redrawing the rows that changed.
+class ScreenListener {
+ public:
+  virtual ~ScreenListener() = default;
+  virtual void cell_written(int row, int col, Cell cell) = 0;
+  // Rows 0 to rows()-1 moved up by one; the last of them is blank.
+  virtual void scrolled_up() = 0;
+  virtual void row_erased(int row, int first_col, int last_col, std::uint8_t attr) = 0;
+  virtual void bell() = 0;
+};
+
 class ScreenModel final : public Video, private AnsiHandler {
  public:
   ScreenModel();
+
+  // Told of every change from here on; null for none. A copy of the model keeps it.
+  void set_listener(ScreenListener* listener) { listener_ = listener; }
 
   // Video (BIOS interrupt 10h).
   void set_mode(std::uint8_t mode) override;
@@ -65,6 +80,7 @@ class ScreenModel final : public Video, private AnsiHandler {
   int bells_ = 0;
   std::bitset<kMemoryRows> damage_;
   AnsiParser parser_;
+  ScreenListener* listener_ = nullptr;
 };
 
 }  // namespace screen

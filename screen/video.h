@@ -39,6 +39,9 @@ class Video {
   // Another program drew on this display (a started host program writes to the terminal
   // itself): where the cursor stands has to be learnt from the display again.
   virtual void another_program_drew() {}
+
+  // Whether all 80 x 25 cells can be seen: a terminal smaller than that shows only part.
+  virtual bool shows_whole_screen() const { return true; }
 };
 
 }  // namespace screen

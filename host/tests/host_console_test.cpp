@@ -55,7 +55,15 @@ class HostConsoleTest : public ::testing::Test {
   HostConsole console{terminal, video, pty.slave()};
 };
 
-TEST_F(HostConsoleTest, TerminalShowsWhatTheConsoleDriverShows) {
+TEST_F(HostConsoleTest, AnotherTerminalShowsWhatTheConsoleDriverShows) {
+  // Standard output at a terminal that is not direct mode's gets the driver's sequences.
+  PseudoTerminal other;
+  Terminal other_side{other.slave()};  // only to read what arrives there
+  HostConsole elsewhere{terminal, video, other.slave()};
+  auto shown = [&] {
+    elsewhere.flush();
+    return other.drain(other_side);
+  };
   struct Case {
     std::string_view written;
     std::string_view shown;
@@ -76,11 +84,11 @@ TEST_F(HostConsoleTest, TerminalShowsWhatTheConsoleDriverShows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(std::string(c.written)));
-    console.write(bytes_of(c.written));
-    EXPECT_EQ(output(), c.shown);
+    elsewhere.write(bytes_of(c.written));
+    EXPECT_EQ(shown(), c.shown);
     // DOS output often arrives a byte at a time; the result is the same.
-    for (char ch : c.written) console.write(bytes_of(std::string_view(&ch, 1)));
-    EXPECT_EQ(output(), c.shown);
+    for (char ch : c.written) elsewhere.write(bytes_of(std::string_view(&ch, 1)));
+    EXPECT_EQ(shown(), c.shown);
   }
 }
 
@@ -91,7 +99,7 @@ TEST_F(HostConsoleTest, ConsoleAndBiosOutputStayInOrder) {
   video.set_cursor({3, 0});
   video.write_cell({'W', 0x07});
   video.flush();
-  EXPECT_EQ(output(), "\x1b[2;2H\x1b[0mV\x1b[2;2HC\x1b[4;1H\x1b[0mW\x1b[4;1H");
+  EXPECT_EQ(output(), "\x1b[2;2H\x1b[0mV\x1b[2;2HC\x1b[4;1HW\x1b[4;1H");
   EXPECT_EQ(video.shadow().cell(1, 1).ch, 'C');
 }
 
@@ -103,8 +111,8 @@ TEST_F(HostConsoleTest, BiosCursorFollowsConsoleOutput) {
   // The console's colours come back after BIOS drawing in colours of its own.
   video.write_cell({'B', 0x1F});
   console.write(bytes_of("Y"));
-  EXPECT_EQ(output(),
-            "\x1b[1;1H\x1b[5;10HX\x1b[1;31m\x1b[5;11H\x1b[0;97;44mB\x1b[5;11H\x1b[0;91;40mY");
+  // Each glyph is placed by the drawing, in the colours the driver gave it.
+  EXPECT_EQ(output(), "\x1b[5;10H\x1b[0mX\x1b[0;97;44mB\x1b[5;11H\x1b[0;91;40mY");
 }
 
 TEST_F(HostConsoleTest, FileGetsTheProgramsBytes) {
@@ -129,8 +137,9 @@ TEST_F(HostConsoleTest, RedirectionIsNoticedWhenAnnounced) {
   TempFile file;
   const int standard_output = dup(pty.slave());
   HostConsole redirected{terminal, video, standard_output};
+  video.set_cursor({0, 0});
   redirected.write(bytes_of("\xC4"));
-  EXPECT_EQ(output(), "─");
+  EXPECT_EQ(output(), "\x1b[1;1H\x1b[0m─");
 
   redirected.flush();
   dup2(file.fd(), standard_output);

@@ -1,6 +1,7 @@
-// TerminalVideo on a pseudo-terminal: the bytes that reach the user's terminal for BIOS calls.
-// The rule under test throughout is that the terminal receives what the program wrote and
-// nothing else: no clears it did not ask for, nothing for cells off the 25-row screen.
+// TerminalVideo over a string-backed terminal port: the bytes that reach the user's terminal
+// for BIOS calls and DOS output. The rule under test throughout is that the terminal receives
+// what the program wrote and nothing else (no clears it did not ask for, nothing for cells off
+// the screen), each glyph placed by the drawing, never by the terminal's own wrapping.
 #include "host/terminal_video.h"
 
 #include <gtest/gtest.h>
@@ -8,24 +9,27 @@
 #include <memory>
 #include <string>
 
-#include "host/tests/pseudo_terminal.h"
+#include "host/tests/string_terminal_port.h"
 
 namespace host {
 namespace {
 
-using testkit::PseudoTerminal;
+using testkit::StringTerminalPort;
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
 
 class TerminalVideoTest : public ::testing::Test {
  protected:
   // What the terminal received, up to and including the final cursor placement.
   std::string output() {
     video.flush();
-    return pty.drain(terminal);
+    return port.take();
   }
 
-  PseudoTerminal pty;
-  Terminal terminal{pty.slave()};
-  TerminalVideo video{terminal};
+  StringTerminalPort port;
+  TerminalVideo video{port};
 };
 
 TEST_F(TerminalVideoTest, BoxCornerIsMovesAndGlyphsOnly) {
@@ -52,15 +56,12 @@ TEST_F(TerminalVideoTest, AttributesBecomeAnsiColours) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attr));
-    {
-      Terminal fresh_terminal{pty.slave()};
-      TerminalVideo fresh{fresh_terminal};
-      fresh.set_cursor({0, 0});
-      fresh.write_cell({'x', c.attr});
-      fresh.flush();
-      EXPECT_EQ(pty.drain(fresh_terminal), "\x1b[1;1H" + c.sgr + "x\x1b[1;1H");
-    }
-    pty.drain(terminal);  // the reset written as that terminal was done with
+    StringTerminalPort fresh_port;
+    TerminalVideo fresh{fresh_port};
+    fresh.set_cursor({0, 0});
+    fresh.write_cell({'x', c.attr});
+    fresh.flush();
+    EXPECT_EQ(fresh_port.take(), "\x1b[1;1H" + c.sgr + "x\x1b[1;1H");
   }
 }
 
@@ -105,7 +106,7 @@ TEST_F(TerminalVideoTest, OffScreenWritesAndMovesCostNothing) {
   video.set_cursor({5, 200});
   video.write_cell({'#', 0x1F});
   video.flush();
-  EXPECT_EQ(terminal.write_calls(), 0u);
+  EXPECT_EQ(port.sends(), 0);
   EXPECT_EQ(output(), "");
   EXPECT_EQ(video.shadow().cell(30, 10).ch, 'Z');
 }
@@ -135,13 +136,11 @@ TEST_F(TerminalVideoTest, BellRingsTheTerminal) {
 }
 
 TEST_F(TerminalVideoTest, FirstTeletypeAsksWhereTheCursorIs) {
-  // A key typed before and after the answer stays for the keyboard.
-  pty.type("x\x1b[12;5Ry");
+  port.answer_cursor({11, 5});
   video.teletype('A');
-  EXPECT_EQ(output(), "\x1b[6n\x1b[0mA");
-  EXPECT_EQ(terminal.take_pending(), "xy");
-  EXPECT_EQ(video.get_cursor(), (screen::CursorPos{11, 5}));
-  EXPECT_EQ(output(), "");  // asked once only
+  EXPECT_EQ(output(), "\x1b[0mA");
+  EXPECT_EQ(video.get_cursor(), (screen::CursorPos{11, 6}));
+  EXPECT_EQ(port.questions(), 1) << "asked once only";
 }
 
 TEST_F(TerminalVideoTest, AfterAnotherProgramDrewTheCursorIsAskedAgain) {
@@ -150,24 +149,24 @@ TEST_F(TerminalVideoTest, AfterAnotherProgramDrewTheCursorIsAskedAgain) {
   EXPECT_EQ(output(), "\x1b[4;1H\x1b[0mA");
   // A started program printed lines: the teletype goes on where it left the cursor.
   video.another_program_drew();
-  pty.type("\x1b[9;1R");
+  port.answer_cursor({8, 0});
   video.teletype('B');
-  EXPECT_EQ(output(), "\x1b[6n\x1b[0mB");
+  EXPECT_EQ(output(), "\x1b[0mB");
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{8, 1}));
 }
 
 TEST_F(TerminalVideoTest, CursorBelowTheScreenCountsAsTheLastRow) {
-  pty.type("\x1b[40;3R");
+  port.answer_cursor({39, 2});
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{24, 2}));
   video.teletype('B');
-  EXPECT_EQ(output(), "\x1b[6n\x1b[25;3H\x1b[0mB");
+  EXPECT_EQ(output(), "\x1b[25;3H\x1b[0mB");
 }
 
 TEST_F(TerminalVideoTest, NoAnswerMeansTopLeft) {
-  video.set_cursor_query_wait(std::chrono::milliseconds(20));
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{0, 0}));
   EXPECT_EQ(video.read_cell(), (screen::Cell{' ', 0x07}));
-  EXPECT_EQ(output(), "\x1b[6n");
+  EXPECT_EQ(output(), "\x1b[1;1H");
+  EXPECT_EQ(port.questions(), 1);
 }
 
 TEST_F(TerminalVideoTest, PlacedCursorIsNeverAsked) {
@@ -189,6 +188,76 @@ TEST_F(TerminalVideoTest, AlternateScreenKeepsTheUsersScreen) {
   EXPECT_EQ(output(), "\x1b[?1049h\x1b[1;1H\x1b[0mM\x1b[?1049l\x1b[11;5H");
   EXPECT_EQ(video.shadow().cell(0, 0).ch, ' ');
   EXPECT_FALSE(video.restore_display()) << "only what was saved is given back";
+}
+
+TEST_F(TerminalVideoTest, DosOutputWrapsAndScrollsByTheDrawingNotTheTerminal) {
+  // Whatever the terminal's width, the 81st glyph goes to the next row by a move of our own.
+  video.set_cursor({3, 78});
+  video.write_console(bytes_of("AB\x1b[1;33mC"));
+  EXPECT_EQ(output(), "\x1b[4;79H\x1b[0mAB\x1b[5;1H\x1b[0;93;40mC");
+  // A line end on the last row scrolls the 25 rows, not the terminal's whole height.
+  video.set_cursor({24, 0});
+  video.write_console(bytes_of("\x1b[0mx\r\n"));
+  EXPECT_EQ(output(),
+            "\x1b[25;1H\x1b[0mx\x1b[1;25r\x1b[25;1H\x1b"
+            "D\x1b[r\x1b[25;1H");
+  // The driver's clear erases the 25 rows and homes.
+  video.write_console(bytes_of("\x1b[2J"));
+  std::string expected;
+  for (int row = 1; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+  EXPECT_EQ(output(), expected + "\x1b[1;1H");
+  EXPECT_EQ(port.questions(), 0) << "the program placed the cursor before writing";
+}
+
+TEST_F(TerminalVideoTest, SmallerTerminalShowsTheCellsThatFit) {
+  video.set_terminal_size(20, 60);
+  EXPECT_FALSE(video.shows_whole_screen());
+  video.set_cursor({2, 58});
+  video.write_console(bytes_of("abcd"));
+  video.set_cursor({20, 0});
+  video.teletype('z');
+  EXPECT_EQ(output(), "\x1b[3;59H\x1b[0mab");
+  EXPECT_EQ(video.shadow().row_text(2).substr(58, 4), "abcd");
+  // A scroll moves the rows that are shown and brings the one below them up into the last.
+  video.set_cursor({24, 0});
+  video.teletype('\n');
+  EXPECT_EQ(video.shadow().row_text(19).substr(0, 1), "z");
+  const std::string scrolled =
+      "\x1b[1;20r\x1b[20;1H\x1b"
+      "D\x1b[r\x1b[20;1Hz  ";
+  EXPECT_EQ(output().substr(0, scrolled.size()), scrolled);
+
+  video.set_terminal_size(40, 120);
+  EXPECT_TRUE(video.shows_whole_screen());
+}
+
+TEST_F(TerminalVideoTest, AStartedProgramThatLeftTheAlternateScreenDoesNotTakeTheDrawing) {
+  video.set_cursor({0, 0});
+  video.save_display();
+  EXPECT_TRUE(port.alternate());
+  output();
+  // A full-screen program run meanwhile left the alternate screen on its way out.
+  video.another_program_drew();
+  port.answer_cursor({5, 0});
+  video.teletype('W');
+  EXPECT_EQ(output(), "\x1b[?1047h\x1b[0mW");
+  // Outside the alternate screen nothing is put back.
+  EXPECT_TRUE(video.restore_display());
+  output();
+  video.another_program_drew();
+  EXPECT_EQ(output(), "");
+}
+
+TEST_F(TerminalVideoTest, TheEndLeavesAnAlternateScreenStillShown) {
+  video.set_cursor({0, 0});
+  video.save_display();
+  video.write_cell({'M', 0x07});
+  output();
+  video.leave_alternate_screen();
+  EXPECT_EQ(port.take(), "\x1b[?1049l\x1b[1;1H");
+  EXPECT_FALSE(port.alternate());
+  video.leave_alternate_screen();
+  EXPECT_EQ(port.take(), "") << "left once";
 }
 
 }  // namespace

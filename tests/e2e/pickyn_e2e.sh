@@ -37,8 +37,8 @@ echo
 echo "rc=\$rc"
 SCRIPT
 e2e_wait_for '║ No! ║'
-# The selected label is in reverse video.
-e2e_tmux capture-pane -p -e -t e2e | sed -n 11p | grep -q $'\e\\[7m No! ' ||
+# The selected label is in reverse video: the PC's black on white.
+e2e_tmux capture-pane -p -e -t e2e | sed -n 11p | grep -q $'\e\\[30m\e\\[47m No! ' ||
   e2e_fail "the selected label is not in reverse video"
 e2e_tmux send-keys -t e2e Left
 e2e_wait_for '║ Yes ║'
