@@ -41,8 +41,9 @@ class EndToEndTest : public ::testing::Test {
     chmod((tmp / "brk").c_str(), 0755);
   }
 
-  // Runs `command` with the words in the folder, standard output into a file.
-  Finished command(const std::vector<std::string>& words) {
+  // Runs `command` with the words in the folder, standard output into a file, standard input
+  // from `input`.
+  Finished command(const std::vector<std::string>& words, const std::string& input = "/dev/null") {
     std::vector<std::string> all = {COMMAND_BINARY};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -53,7 +54,7 @@ class EndToEndTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, tmp.path().c_str());
     pid_t child = -1;
     Finished finished;
@@ -105,6 +106,18 @@ TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {
   EXPECT_EQ(bad.output, "Bad command or file name\r\n");
   EXPECT_EQ(exit_code(bad), 1);
   EXPECT_EQ(exit_code(command({"/C", "show_argv | sort"})), 0);
+}
+
+TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
+  ScopedVariable prompt("PROMPT", "$G");
+  tmp.write("input.txt", "echo one\r\nsort < list.txt\necho two\nexit");
+  const Finished finished = command({}, tmp / "input.txt");
+  EXPECT_EQ(finished.output,
+            ">echo one\r\none\r\n\r\n"
+            ">sort < list.txt\r\napple\r\nfig\r\npear\r\n\r\n"
+            ">echo two\r\ntwo\r\n\r\n"
+            ">exit\r\n");
+  EXPECT_EQ(exit_code(finished), 0);
 }
 
 TEST_F(EndToEndTest, ACtrlCEndInAProgramEndsTheInterpreterByCtrlC) {
