@@ -104,6 +104,18 @@ std::string map_wildcard_name(std::string_view pattern, std::string_view source)
   return name;
 }
 
+std::string_view command_text(std::string_view arguments) {
+  if (!arguments.empty() && is_separator(arguments.front())) arguments.remove_prefix(1);
+  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t')) {
+    arguments.remove_prefix(1);
+  }
+  return arguments;
+}
+
+std::string_view argument_text(std::string_view arguments) {
+  return trimmed(command_text(arguments));
+}
+
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -33,6 +33,13 @@ bool is_device(std::string_view name, std::string_view device);
 // takes the source's character at its place and "*" the rest of the source's part.
 std::string map_wildcard_name(std::string_view pattern, std::string_view source);
 
+// What follows a builtin's name starts with the one character that ended the name, a blank or
+// one of "," ";" "=" ("echo.", "cd.." keep theirs): without that character and the blanks
+// after it, the rest of the command.
+std::string_view command_text(std::string_view arguments);
+// The same with the blanks at the end cut too: the argument of a command that takes one.
+std::string_view argument_text(std::string_view arguments);
+
 // Text with leading and trailing blanks and TABs cut.
 std::string_view trimmed(std::string_view text);
 

@@ -14,19 +14,6 @@ namespace command {
 
 namespace {
 
-// What follows a name starts with the character that ended it; the rest is the command.
-std::string_view command_text(std::string_view arguments) {
-  if (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t' ||
-                             arguments.front() == ',' || arguments.front() == ';' ||
-                             arguments.front() == '=')) {
-    arguments.remove_prefix(1);
-  }
-  while (!arguments.empty() && (arguments.front() == ' ' || arguments.front() == '\t')) {
-    arguments.remove_prefix(1);
-  }
-  return arguments;
-}
-
 std::uint8_t run_command(Shell& shell, std::string_view text) {
   if (shell.runner == nullptr || trimmed(text).empty()) return kSucceeded;
   return shell.runner->run_command(text, false);

@@ -1,11 +1,12 @@
 // Batch file lines, labels and parameter expansion: no I/O, so any bytes can be fed in.
 #include "command/batch_script.h"
 
+#include "common/text.h"
+
 namespace command {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 bool ends_label(char c) { return is_separator(c) || c == '+' || c == '|' || c == '<' || c == '>'; }
@@ -29,13 +30,7 @@ std::string_view label_of_line(std::string_view line) {
 }
 
 bool same_label(std::string_view a, std::string_view b) {
-  a = a.substr(0, kLabelLength);
-  b = b.substr(0, kLabelLength);
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
+  return common::text_equal_nocase(a.substr(0, kLabelLength), b.substr(0, kLabelLength));
 }
 
 }  // namespace

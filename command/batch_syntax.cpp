@@ -2,11 +2,12 @@
 // key words in either case.
 #include "command/batch_syntax.h"
 
+#include "common/text.h"
+
 namespace command {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_separator(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
 
@@ -17,9 +18,9 @@ std::string_view skip_blanks(std::string_view text) {
 
 // Takes the key word (upper case) when the text starts with it and a blank follows.
 bool take_keyword(std::string_view& text, std::string_view keyword) {
-  if (text.size() <= keyword.size() || !is_blank(text[keyword.size()])) return false;
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    if (upper(text[i]) != keyword[i]) return false;
+  if (text.size() <= keyword.size() || !is_blank(text[keyword.size()]) ||
+      !common::text_equal_nocase(text.substr(0, keyword.size()), keyword)) {
+    return false;
   }
   text = skip_blanks(text.substr(keyword.size()));
   return true;
@@ -78,7 +79,7 @@ std::optional<ForCommand> parse_for(std::string_view arguments) {
   }
   parsed.variable = text[1];
   text = skip_blanks(text.substr(2));
-  if (text.size() < 2 || upper(text[0]) != 'I' || upper(text[1]) != 'N') return std::nullopt;
+  if (text.size() < 2 || !common::text_equal_nocase(text.substr(0, 2), "IN")) return std::nullopt;
   text = skip_blanks(text.substr(2));
   if (text.empty() || text.front() != '(') return std::nullopt;
   const std::size_t close = text.find(')');

@@ -42,17 +42,6 @@ std::string upper_text(std::string_view text) {
   return out;
 }
 
-// What follows a builtin's name starts with the one character that ended the name, a blank or
-// a "." or "/" ("echo.", "cd.."); the commands that take one argument skip it with the blanks.
-std::string_view argument_text(std::string_view arguments) {
-  if (!arguments.empty() &&
-      (arguments.front() == ' ' || arguments.front() == '\t' || arguments.front() == ',' ||
-       arguments.front() == ';' || arguments.front() == '=')) {
-    arguments.remove_prefix(1);
-  }
-  return trimmed(arguments);
-}
-
 std::string current_folder_name() { return dos::dos_folder_name("."); }
 
 }  // namespace

@@ -22,15 +22,6 @@ namespace {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::string_view argument_text(std::string_view arguments) {
-  if (!arguments.empty() &&
-      (arguments.front() == ' ' || arguments.front() == '\t' || arguments.front() == ',' ||
-       arguments.front() == ';' || arguments.front() == '=')) {
-    arguments.remove_prefix(1);
-  }
-  return trimmed(arguments);
-}
-
 enum class Switch : std::uint8_t { kNone, kOn, kOff, kOther };
 
 Switch on_or_off(std::string_view text) {
