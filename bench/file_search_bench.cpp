@@ -16,7 +16,6 @@
 
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 // One folder per size, made once and kept for the whole run.
@@ -36,8 +35,8 @@ const TempFolder& folder_of(long entries) {
 
 void search(benchmark::State& state, const char* filespec, bool every_entry) {
   const long entries = state.range(0);
-  ScopedVariable drive("DOSDECK_DRIVE_D", folder_of(entries).path());
-  testkit::TestMachine machine;
+  testkit::TestMachine machine{
+      testkit::environment_of({{"DOSDECK_DRIVE_D", folder_of(entries).path()}})};
   common::Run run(machine.machine);
   long found = 0;
   for (auto _ : state) {

@@ -9,6 +9,7 @@
 
 #include "dos/command_tail.h"
 #include "screen/cp437.h"
+#include "dos/dos_folders.h"
 #include "dos/dos_path.h"
 #include "dos/programs.h"
 
@@ -110,26 +111,6 @@ void write_prefix(Memory& memory, std::string_view tail) {
   memory.write8(psp, static_cast<std::uint16_t>(0x81 + passed.size()), '\r');
 }
 
-std::optional<char> drive_holding(const std::filesystem::path& path, std::size_t& folder_length) {
-  std::optional<char> best;
-  folder_length = 0;
-  const std::string text = path.string();
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::optional<std::string> folder = dos::drive_folder(letter);
-    if (!folder) continue;
-    std::string root = *folder;
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
-    const bool holds = root == "/" ? text.starts_with('/')
-                                   : text.starts_with(root) &&
-                                         (text.size() == root.size() || text[root.size()] == '/');
-    if (holds && (!best || root.size() > folder_length)) {
-      best = letter;
-      folder_length = root == "/" ? 0 : root.size();
-    }
-  }
-  return best;
-}
-
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 }  // namespace
@@ -153,25 +134,17 @@ std::vector<std::uint8_t> environment_block(std::span<const std::string> strings
   return block;
 }
 
-std::vector<std::string> host_environment() {
+std::vector<std::string> cp437_strings(const dos::Environment& environment) {
   std::vector<std::string> strings;
-  for (std::string_view entry : dos::environment_strings()) strings.push_back(screen::cp437::from_utf8(entry));
+  for (std::string_view entry : environment.entries()) {
+    strings.push_back(screen::cp437::from_utf8(entry));
+  }
   return strings;
 }
 
-std::string dos_name_of(const std::filesystem::path& host_path) {
-  std::error_code error;
-  std::filesystem::path absolute = std::filesystem::absolute(host_path, error);
-  if (error) absolute = host_path;
-  absolute = absolute.lexically_normal();
-  std::size_t folder_length = 0;
-  const std::optional<char> drive = drive_holding(absolute, folder_length);
-  const std::string text = absolute.string();
-  if (!drive) return screen::cp437::from_utf8(text);
-  std::string name{*drive, ':'};
-  std::string rest = text.substr(folder_length);
-  if (rest.empty() || rest.front() != '/') rest.insert(rest.begin(), '/');
-  for (char c : screen::cp437::from_utf8(rest)) name += c == '/' ? '\\' : upper_ascii(c);
+std::string dos_name_of(const dos::Environment& environment, const std::filesystem::path& host_path) {
+  std::string name = dos::dos_folder_name(environment, host_path.string());
+  for (char& c : name) c = upper_ascii(c);
   return name;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cpu/cpu.h"
+#include "dos/environment.h"
 
 namespace com {
 
@@ -31,12 +32,13 @@ inline constexpr std::uint16_t kComFirmwareSegment = 0xF000;
 std::vector<std::uint8_t> environment_block(std::span<const std::string> strings,
                                             std::string_view program_name);
 
-// The process's environment in code page 437.
-std::vector<std::string> host_environment();
+// An environment block's strings in code page 437.
+std::vector<std::string> cp437_strings(const dos::Environment& environment);
 
 // The DOS name a host file goes by: the drive whose folder holds it (the deepest one), then its
 // folders and name upper-cased and joined by "\". A file on no drive keeps its host path.
-std::string dos_name_of(const std::filesystem::path& host_path);
+std::string dos_name_of(const dos::Environment& environment,
+                        const std::filesystem::path& host_path);
 
 // Fills memory and registers for the image; the image must fit (kMaxComImage).
 void load_com(cpu::Cpu& cpu, std::span<const std::uint8_t> image, std::string_view tail,

@@ -87,7 +87,7 @@ dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<con
                                   const ComOptions& options) {
   if (image.size() > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
   const std::vector<std::uint8_t> environment = environment_block(
-      options.environment ? *options.environment : host_environment(), program_name);
+      options.environment ? *options.environment : cp437_strings(machine.environment), program_name);
 
   ComSession session(machine, options, program_name);
   // The processor owns the 1 MB of memory; it lives on the heap.
@@ -133,7 +133,7 @@ dos::DosResult<dos::ExitWord> run_com_program(dos::Machine& machine, const std::
   (void)dos::close_handle(fd);
   if (size > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
   bytes.resize(size);
-  return run_com_image(machine, bytes, dos_name_of(image), tail, options);
+  return run_com_image(machine, bytes, dos_name_of(machine.environment, image), tail, options);
 }
 
 }  // namespace com

@@ -35,7 +35,7 @@ struct ComOptions {
   // Instructions (and repetitions of string instructions) before a program counts as run away.
   std::uint64_t step_budget = kDefaultStepBudget;
   // The environment strings ("NAME=value", code page 437) the program finds through its prefix;
-  // the process's own environment when absent.
+  // the machine's environment block when absent.
   std::optional<std::vector<std::string>> environment;
   // The screen file's display loop is carried out natively once it is recognised; the result is
   // the same, only faster. Tests turn it off to watch the instruction-by-instruction path.

@@ -70,7 +70,7 @@ class ComSession final : public cpu::InterruptHandler {
   ComOutput output;
   ComKeys keys;
   ComHandles handles;
-  dos::DosNames names;
+  dos::DosNames names{machine.environment};
   // What is left of the line the console gave a read of standard input.
   std::string console_line;
   std::optional<ComEnd> end;

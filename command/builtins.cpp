@@ -14,6 +14,7 @@
 #include "screen/cp437.h"
 #include "dos/dos_files.h"
 #include "dos/dos_folders.h"
+#include "dos/drives.h"
 
 namespace command {
 
@@ -42,7 +43,9 @@ std::string upper_text(std::string_view text) {
   return out;
 }
 
-std::string current_folder_name() { return dos::dos_folder_name("."); }
+std::string current_folder_name(Shell& shell) {
+  return dos::dos_folder_name(shell.run().machine.environment, ".");
+}
 
 }  // namespace
 
@@ -109,14 +112,14 @@ std::uint8_t command_exit(Shell& shell, std::string_view) {
 std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
   const std::string_view target = argument_text(arguments);
   if (target.empty()) {
-    shell.print_line(current_folder_name());
+    shell.print_line(current_folder_name(shell));
     return kSucceeded;
   }
   if (target.size() == 2 && target[1] == ':') {
-    const std::string here = current_folder_name();
+    const std::string here = current_folder_name(shell);
     if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
       shell.print_line(here);
-    } else if (!dos::drive_folder(target[0])) {
+    } else if (!dos::drive_folder(shell.run().machine.environment, target[0])) {
       shell.print_line("Invalid drive specification");
       return kFailed;
     } else {
@@ -228,7 +231,7 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
 std::uint8_t command_set(Shell& shell, std::string_view arguments) {
   const std::string_view text = argument_text(arguments);
   if (text.empty()) {
-    for (std::string_view entry : dos::environment_strings()) {
+    for (std::string_view entry : shell.run().machine.environment.entries()) {
       shell.print_line(screen::cp437::from_utf8(entry));
     }
     return kSucceeded;
@@ -240,9 +243,8 @@ std::uint8_t command_set(Shell& shell, std::string_view arguments) {
   }
   const std::string name = upper_text(trimmed(text.substr(0, equals)));
   const std::string_view value = text.substr(equals + 1);
-  dos::set_environment_variable(
-      screen::cp437::to_utf8(name),
-      value.empty() ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(value)));
+  shell.run().machine.environment.set(screen::cp437::to_utf8(name),
+                                      screen::cp437::to_utf8(value));
   return kSucceeded;
 }
 
@@ -253,9 +255,8 @@ std::uint8_t command_path(Shell& shell, std::string_view arguments) {
     shell.print_line(path && !path->empty() ? "PATH=" + *path : std::string("No Path"));
     return kSucceeded;
   }
-  dos::set_environment_variable(
-      "PATH",
-      text == ";" ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(text)));
+  shell.run().machine.environment.set(
+      "PATH", text == ";" ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(text)));
   return kSucceeded;
 }
 

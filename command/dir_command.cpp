@@ -184,7 +184,7 @@ void print_header(Pager& pager, const std::string& dos_folder) {
 // drive's root is listed.
 std::vector<Entry> read_entries(dos::DosNames& names, const DirTarget& target) {
   std::vector<Entry> entries;
-  if (target.pattern == "*.*" && !dos::is_drive_root(target.host_folder)) {
+  if (target.pattern == "*.*" && !dos::is_drive_root(names.environment(), target.host_folder)) {
     if (auto here = folder_entry(".", target.host_folder)) entries.push_back(*here);
     if (auto parent = folder_entry("..", target.host_folder + "/..")) entries.push_back(*parent);
   }
@@ -234,7 +234,8 @@ std::uint8_t command_dir(Shell& shell, std::string_view arguments) {
   const std::optional<DirTarget> target = find_target(shell, request->filespec);
   if (!target) return kFailed;
   Pager pager(shell, request->pause);
-  print_header(pager, dos::dos_folder_name(target->host_folder));
+  print_header(pager,
+               dos::dos_folder_name(shell.run().machine.environment, target->host_folder));
   const std::vector<Entry> entries = read_entries(shell.run().files.names, *target);
   if (entries.empty()) {
     pager.line("File not found");

@@ -22,6 +22,7 @@
 #include "dos/command_tail.h"
 #include "dos/dos_files.h"
 #include "dos/dos_folders.h"
+#include "dos/drives.h"
 #include "dos/file_handle.h"
 #include "dos/redirection.h"
 #include "dos/programs.h"
@@ -220,7 +221,7 @@ std::uint8_t Interpreter::interact() {
 std::string Interpreter::prompt() {
   common::Run& run = shell_.run();
   const std::optional<std::string> spec = common::env_lookup(run, "PROMPT");
-  const PromptFacts facts{dos::dos_folder_name("."), run.machine.clock.date(),
+  const PromptFacts facts{dos::dos_folder_name(run.machine.environment, "."), run.machine.clock.date(),
                           run.machine.clock.time()};
   return prompt_text(spec && !spec->empty() ? *spec : std::string(kDefaultPrompt), facts);
 }
@@ -306,7 +307,7 @@ std::uint8_t Interpreter::run_command(std::string_view text, bool called) {
   if (trimmed(text).empty()) return shell_.exit_code;
   common::Run& run = shell_.run();
   if (trimmed(text).size() == 2 && text[1] == ':') {
-    if (!dos::drive_folder(text[0]) ||
+    if (!dos::drive_folder(run.machine.environment, text[0]) ||
         !dos::change_folder(run.files.names, std::string(text.substr(0, 2)) + "\\")) {
       shell_.print_line("Invalid drive specification");
       return kFailed;
@@ -336,8 +337,8 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
     return kFailed;
   }
   if (found->kind == ProgramKind::kBatch) return start_batch(found->file, name, tail, called);
-  dos::ProgramStart start{
-      found->file, std::string(tail.substr(0, dos::kMaxCommandTail)), {}, {}};
+  dos::ProgramStart start{found->file, std::string(tail.substr(0, dos::kMaxCommandTail)), {}, {},
+                          run.machine.environment};
   common::fill_file_control_blocks(tail, start.first, start.second);
   run.machine.console.flush();
   dos::DosResult<dos::ExitWord> word = run.machine.programs.load_and_execute(start);

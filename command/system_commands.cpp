@@ -12,6 +12,7 @@
 #include "common/programs.h"
 #include "common/text.h"
 #include "dos/dos_folders.h"
+#include "dos/drives.h"
 #include "dos/dos_path.h"
 #include "dos/programs.h"
 #include "screen/cp437.h"
@@ -74,7 +75,7 @@ std::uint8_t command_vol(Shell& shell, std::string_view arguments) {
   const std::string_view target = argument_text(arguments);
   char drive = 0;
   if (target.empty()) {
-    const std::string here = dos::dos_folder_name(".");
+    const std::string here = dos::dos_folder_name(shell.run().machine.environment, ".");
     if (here.size() >= 2 && here[1] == ':') drive = upper(here[0]);
   } else if (target.size() == 2 && target[1] == ':') {
     drive = upper(target[0]);
@@ -82,7 +83,7 @@ std::uint8_t command_vol(Shell& shell, std::string_view arguments) {
     shell.print_line("Invalid drive specification");
     return kFailed;
   }
-  if (drive == 0 || !dos::drive_folder(drive)) {
+  if (drive == 0 || !dos::drive_folder(shell.run().machine.environment, drive)) {
     shell.print_line("Invalid drive specification");
     return kFailed;
   }
@@ -115,11 +116,9 @@ std::uint8_t command_time(Shell& shell, std::string_view arguments) {
   return clock_command(shell, arguments, shown, "Enter new time: ", "time");
 }
 
-std::uint8_t command_prompt(Shell&, std::string_view arguments) {
+std::uint8_t command_prompt(Shell& shell, std::string_view arguments) {
   const std::string_view text = argument_text(arguments);
-  dos::set_environment_variable(
-      "PROMPT",
-      text.empty() ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(text)));
+  shell.run().machine.environment.set("PROMPT", screen::cp437::to_utf8(text));
   return kSucceeded;
 }
 

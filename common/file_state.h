@@ -39,6 +39,9 @@ using dos::CopyObserver;
 using dos::Transfer;
 
 struct FileState {
+  // Drive letters come from the machine's environment block.
+  explicit FileState(const dos::Environment& environment) : names(environment) {}
+
   dos::DosNames names;
   dos::FileSearch search;
   WorkPath work_path;

@@ -29,7 +29,7 @@ std::string_view without_trailing_blanks(std::string_view text) {
 
 std::optional<ExitWord> start(Run& run, const dos::HostName& program, std::string_view tail) {
   dos::ProgramStart request{program, std::string(tail.substr(0, dos::kMaxCommandTail)),
-                                 run.first_block, run.second_block};
+                            run.first_block, run.second_block, run.machine.environment};
   dos::DosResult<ExitWord> word = run.machine.programs.load_and_execute(request);
   if (!word) return std::nullopt;
   return *word;
@@ -144,10 +144,10 @@ void take_exit_word(Run& run, std::optional<ExitWord> word) {
 
 }  // namespace
 
-std::optional<std::string> env_lookup(Run&, std::string_view name) {
+std::optional<std::string> env_lookup(Run& run, std::string_view name) {
   name = name.substr(0, name.find('\0'));
   if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
-  for (std::string_view entry : dos::environment_strings()) {
+  for (std::string_view entry : run.machine.environment.entries()) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
     if (std::equal(name.begin(), name.end(), entry.begin(),
                    [](char a, char b) { return upper(a) == upper(b); })) {

@@ -30,7 +30,7 @@ struct SavedScreen {
 };
 
 struct Run {
-  explicit Run(dos::Machine& m, std::string_view tail = {}) : machine(m) {
+  explicit Run(dos::Machine& m, std::string_view tail = {}) : machine(m), files(m.environment) {
     command_tail.assign(tail);
   }
   Run(const Run&) = delete;

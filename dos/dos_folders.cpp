@@ -9,11 +9,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
+#include "dos/drives.h"
 #include "screen/cp437.h"
 
 namespace dos {
@@ -21,39 +20,6 @@ namespace dos {
 namespace {
 
 DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-
-std::optional<std::string> real_path(const std::string& path) {
-  std::unique_ptr<char, FreeDeleter> real(realpath(path.c_str(), nullptr));
-  if (!real) return std::nullopt;
-  return std::string(real.get());
-}
-
-bool holds(const std::string& folder, const std::string& path) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-struct DriveOf {
-  char letter;
-  std::string root;  // real path of the drive's folder
-};
-
-std::optional<DriveOf> drive_holding(const std::string& real) {
-  std::optional<DriveOf> best;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::optional<std::string> folder = drive_folder(letter);
-    if (!folder) continue;
-    std::optional<std::string> root = real_path(*folder);
-    if (root && holds(*root, real) && (!best || root->size() > best->root.size())) {
-      best = DriveOf{letter, *root};
-    }
-  }
-  return best;
-}
 
 }  // namespace
 
@@ -125,10 +91,16 @@ DosStatus rename_file(DosNames& names, std::string_view from, std::string_view t
   return Done{};
 }
 
-std::string dos_folder_name(const std::string& host_folder) {
+std::string dos_folder_name(const Environment& environment, const std::string& host_folder) {
   std::optional<std::string> real = real_path(host_folder);
-  if (!real) return screen::cp437::from_utf8(host_folder);
-  std::optional<DriveOf> drive = drive_holding(*real);
+  if (!real) {
+    // A name not (yet) on disk: its absolute spelling, as the host would resolve it.
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(host_folder, error);
+    if (error) return screen::cp437::from_utf8(host_folder);
+    real = absolute.lexically_normal().string();
+  }
+  std::optional<DriveOf> drive = drive_holding(environment, *real);
   if (!drive) return screen::cp437::from_utf8(*real);
   std::string below = drive->root == "/" ? real->substr(1) : real->substr(drive->root.size());
   if (!below.empty() && below.front() == '/') below.erase(0, 1);
@@ -138,10 +110,10 @@ std::string dos_folder_name(const std::string& host_folder) {
   return std::string(1, drive->letter) + ":\\" + screen::cp437::from_utf8(below);
 }
 
-bool is_drive_root(const std::string& host_folder) {
+bool is_drive_root(const Environment& environment, const std::string& host_folder) {
   std::optional<std::string> real = real_path(host_folder);
   if (!real) return false;
-  std::optional<DriveOf> drive = drive_holding(*real);
+  std::optional<DriveOf> drive = drive_holding(environment, *real);
   return drive && drive->root == *real;
 }
 

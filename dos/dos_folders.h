@@ -23,12 +23,12 @@ DosStatus change_folder(DosNames& names, std::string_view dos_name);
 // Function 56h: `to` must not exist yet, unless it is `from` itself in other letter case.
 DosStatus rename_file(DosNames& names, std::string_view from, std::string_view to);
 
-// How DOS names a host folder: its drive (the drive whose folder holds it most closely) and the
-// path below it, "C:\WORK\NOTES", in code page 437. A folder outside every drive keeps its host
-// path.
-std::string dos_folder_name(const std::string& host_folder);
+// How DOS names a host folder (or file): its drive (the drive whose folder holds it most
+// closely) and the path below it, "C:\WORK\NOTES", in code page 437. A folder outside every
+// drive keeps its host path.
+std::string dos_folder_name(const Environment& environment, const std::string& host_folder);
 // Whether the host folder is the folder of a drive (DOS lists no "." and ".." there).
-bool is_drive_root(const std::string& host_folder);
+bool is_drive_root(const Environment& environment, const std::string& host_folder);
 
 // Function 36h: bytes free for this user on the disk that holds the folder.
 DosResult<std::uint64_t> free_bytes(const std::string& host_folder);

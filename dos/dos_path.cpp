@@ -9,10 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
+#include "dos/drives.h"
 #include "screen/cp437.h"
 
 namespace dos {
@@ -26,28 +25,6 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
 char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-struct FreeDeleter {
-  void operator()(char* p) const { std::free(p); }
-};
-
-std::optional<std::string> current_directory() {
-  std::unique_ptr<char, FreeDeleter> cwd(getcwd(nullptr, 0));
-  if (!cwd) return std::nullopt;
-  return std::string(cwd.get());
-}
-
-std::optional<std::string> real_folder(const std::string& folder) {
-  std::unique_ptr<char, FreeDeleter> real(realpath(folder.c_str(), nullptr));
-  if (!real) return std::nullopt;
-  return std::string(real.get());
-}
-
-// Whether the absolute host path lies in (or is) the absolute folder.
-bool holds(std::string_view folder, std::string_view path) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
 
 bool is_directory(const std::string& path) {
   struct stat st {};
@@ -69,23 +46,23 @@ struct Start {
 };
 
 // Takes the drive (and a leading separator) off the name and says where its parts start.
-DosResult<Start> start_of(std::string_view& name) {
+DosResult<Start> start_of(const Environment& environment, std::string_view& name) {
   if (name.size() >= 2 && name[1] == ':') {
     const char letter = upper_ascii(name[0]);
     if (letter < 'A' || letter > 'Z') return DosFailure{DosError::kInvalidDrive};
-    std::optional<std::string> root = drive_folder(letter);
+    std::optional<std::string> root = drive_folder(environment, letter);
     if (!root) return DosFailure{DosError::kInvalidDrive};
     name.remove_prefix(2);
     if (!name.empty() && is_separator(name[0])) return Start{*root, *root};
     // "D:NAME" starts in the current directory when that lies on drive D.
     std::optional<std::string> cwd = current_directory();
-    std::optional<std::string> real = real_folder(*root);
+    std::optional<std::string> real = real_path(*root);
     if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), ""};
     return Start{*root, *root};
   }
   if (!name.empty() && is_separator(name[0])) {
-    std::optional<char> drive = current_drive();
-    std::string root = drive ? drive_folder(*drive).value_or("/") : "/";
+    std::optional<char> drive = current_drive(environment);
+    std::string root = drive ? drive_folder(environment, *drive).value_or("/") : "/";
     return Start{root, root};
   }
   return Start{std::string(kCurrent), ""};
@@ -125,37 +102,6 @@ std::string join_host_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
-std::optional<std::string> drive_folder(char letter) {
-  letter = upper_ascii(letter);
-  if (letter < 'A' || letter > 'Z') return std::nullopt;
-  const std::string variable = std::string("DOSDECK_DRIVE_") + letter;
-  const char* value = std::getenv(variable.c_str());
-  if (value == nullptr || *value == '\0') {
-    if (letter == 'C') return std::string("/");
-    return std::nullopt;
-  }
-  std::string folder(value);
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
-std::optional<char> current_drive() {
-  std::optional<std::string> cwd = current_directory();
-  if (!cwd) return std::nullopt;
-  std::optional<char> best;
-  std::size_t best_length = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    std::optional<std::string> folder = drive_folder(letter);
-    if (!folder) continue;
-    std::optional<std::string> real = real_folder(*folder);
-    if (real && holds(*real, *cwd) && real->size() > best_length) {
-      best = letter;
-      best_length = real->size();
-    }
-  }
-  return best;
-}
-
 std::optional<std::string> DosNames::find_folder(const std::string& folder,
                                                  const std::string& name) {
   struct stat st {};
@@ -171,7 +117,7 @@ std::optional<std::string> DosNames::find_folder(const std::string& folder,
 
 DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_only) {
   dos_name = up_to_nul(dos_name);
-  DosResult<Start> start = start_of(dos_name);
+  DosResult<Start> start = start_of(*environment_, dos_name);
   if (!start) return DosFailure{start.error()};
   const bool names_folder = folder_only || dos_name.empty() || is_separator(dos_name.back());
 

@@ -1,8 +1,8 @@
 // DOS names on host folders. A program names a file in code page 437 with an optional drive
 // letter and "\" or "/" between folders; the host path it stands for is found here, each part
 // looked up whatever its letter case on disk (a part spelled exactly as on disk wins). Drive
-// letters are host folders named by DOSDECK_DRIVE_A to DOSDECK_DRIVE_Z (C: is "/" unless set);
-// the current drive and directory are the process's own.
+// letters are the host folders of the machine's drive map (dos/drives.h); the current
+// directory is the process's own.
 #pragma once
 
 #include <ctime>
@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "dos/dos_error.h"
+#include "dos/environment.h"
 #include "dos/folder_names.h"
 
 namespace dos {
@@ -34,15 +35,13 @@ struct LookedUpName {
   std::optional<std::timespec> file_modified;
 };
 
-// The host folder of a drive letter (either case); nullopt for a drive without a folder.
-std::optional<std::string> drive_folder(char letter);
-// The drive whose folder holds the process's current directory (the deepest such folder);
-// nullopt when none does, and then "\" names the host's root.
-std::optional<char> current_drive();
 std::string join_host_path(std::string_view folder, std::string_view name);
 
 class DosNames {
  public:
+  // Drive letters are looked up in `environment`, which must outlive the names.
+  explicit DosNames(const Environment& environment) : environment_(&environment) {}
+
   // A name whose last part is missing resolves (exists is false), so it can be created; a
   // missing folder on the way is kPathNotFound, a drive without a folder kInvalidDrive. A
   // trailing dot names no extension ("REPORT." is REPORT). Wildcards never resolve.
@@ -54,11 +53,13 @@ class DosNames {
   DosResult<std::string> resolve_folder(std::string_view dos_name);
 
   FolderNames& folders() { return folders_; }
+  const Environment& environment() const { return *environment_; }
 
  private:
   DosResult<LookedUpName> walk(std::string_view dos_name, bool folder_only);
   std::optional<std::string> find_folder(const std::string& folder, const std::string& name);
 
+  const Environment* environment_;
   FolderNames folders_;
 };
 

@@ -4,6 +4,7 @@
 
 #include "dos/clock.h"
 #include "dos/console_device.h"
+#include "dos/environment.h"
 #include "screen/keyboard.h"
 #include "dos/programs.h"
 #include "screen/video.h"
@@ -17,6 +18,9 @@ struct Machine {
   Clock& clock;
   // Left out only by machines that never start a program.
   Programs& programs = no_programs();
+  // The environment block the machine's programs read and the programs they start inherit;
+  // empty unless the machine's maker fills it.
+  Environment environment{};
 };
 
 }  // namespace dos

@@ -13,8 +13,6 @@
 
 #include "screen/cp437.h"
 
-extern char** environ;
-
 namespace dos {
 
 namespace {
@@ -128,21 +126,6 @@ std::string data_folder() {
   if (binaries.empty()) return {};
   // The build gives the data folder's place relative to the programs' own folder.
   return (std::filesystem::path(binaries) / DOSDECK_DATA_FROM_BINARIES).lexically_normal().string();
-}
-
-std::vector<std::string_view> environment_strings() {
-  std::vector<std::string_view> entries;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
-  return entries;
-}
-
-void set_environment_variable(std::string_view name, const std::optional<std::string>& value) {
-  const std::string key(name);
-  if (value) {
-    setenv(key.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(key.c_str());
-  }
 }
 
 }  // namespace dos

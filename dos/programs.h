@@ -14,6 +14,7 @@
 
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
+#include "dos/environment.h"
 
 namespace dos {
 
@@ -50,6 +51,8 @@ struct ProgramStart {
   std::string tail;
   FileControlBlock first;
   FileControlBlock second;
+  // The program's own copy of its parent's environment block, as DOS copies it for a child.
+  Environment environment;
 };
 
 class Programs {
@@ -61,6 +64,7 @@ class Programs {
   virtual DosResult<ExitWord> load_and_execute(const ProgramStart& start) = 0;
 
   // Function 3301h: whether DOS looks for Ctrl-C at every call, not only at console input.
+  // The host keeps the flag in the machine's environment, so programs started later find it.
   virtual void set_break_checking(bool on) = 0;
   virtual bool break_checking() const = 0;
 
@@ -99,11 +103,5 @@ std::string data_folder();
 // The command interpreter's file, beside the suite's programs. A bare `command` would be hidden
 // by the builtin of that name in sh and bash; inside the suite COMMAND is the interpreter's own.
 inline constexpr const char* kInterpreterFile = "dosdeck-command";
-
-// The environment every program gets: the process's own, "NAME=value" strings (UTF-8) in its
-// order. The views last until the environment is next changed.
-std::vector<std::string_view> environment_strings();
-// Sets a variable (nullopt: removes it) for this process and the programs it starts.
-void set_environment_variable(std::string_view name, const std::optional<std::string>& value);
 
 }  // namespace dos

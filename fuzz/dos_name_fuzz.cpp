@@ -35,8 +35,7 @@ struct Drive {
       folder.write(name, "");
   }
   testkit::TempFolder folder;
-  testkit::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
-  testkit::TestMachine machine;
+  testkit::TestMachine machine{testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()}})};
   common::Run run{machine.machine};
 };
 

@@ -41,7 +41,8 @@ class HostMachine {
   SystemClock clock_;
   // Holds on to the machine only to flush it before a child runs, so it may come first.
   HostPrograms programs_{machine_, terminal_};
-  dos::Machine machine_{video_, console_, keyboard_, clock_, programs_};
+  dos::Machine machine_{video_, console_, keyboard_, clock_, programs_,
+                       dos::Environment::of_process()};
 };
 
 }  // namespace host

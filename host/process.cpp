@@ -15,14 +15,12 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "com/com_loader.h"
 #include "com/com_program.h"
 #include "dos/command_tail.h"
-
-extern char** environ;
 
 namespace host {
 
@@ -39,10 +37,13 @@ bool has_extension(std::string_view leaf, std::string_view extension) {
   return true;
 }
 
-// .COM images run in this process on the 8086 interpreter, on the same machine.
-dos::DosResult<dos::ExitWord> run_com_image_file(dos::Machine& machine, const dos::HostName& image,
-                                       std::string_view tail) {
-  return com::run_com_program(machine, image.path(), tail);
+// .COM images run in this process on the 8086 interpreter, on the same machine, with the
+// environment the start gives them.
+dos::DosResult<dos::ExitWord> run_com_image_file(dos::Machine& machine,
+                                                 const dos::ProgramStart& start) {
+  com::ComOptions options;
+  options.environment = com::cp437_strings(start.environment);
+  return com::run_com_program(machine, start.program.path(), start.tail, options);
 }
 
 dos::DosError spawn_error(int error) {
@@ -68,12 +69,12 @@ std::string tail_variable(const std::string& program, std::string_view tail) {
   return entry;
 }
 
-// The process's environment without any tail variable of our own parent's, plus ours.
-std::vector<char*> child_environment(std::string& tail_entry) {
+// The start's environment block without any tail variable of our own parent's, plus ours.
+std::vector<char*> child_environment(std::vector<std::string>& block, std::string& tail_entry) {
   std::vector<char*> entries;
   const std::string prefix = std::string(kCommandTailVariable) + "=";
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) entries.push_back(*e);
+  for (std::string& entry : block) {
+    if (!entry.starts_with(prefix)) entries.push_back(entry.data());
   }
   if (!tail_entry.empty()) entries.push_back(tail_entry.data());
   entries.push_back(nullptr);
@@ -117,14 +118,11 @@ std::optional<unsigned long long> read_number(std::string_view& text) {
 }  // namespace
 
 HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal)
-    : machine_(machine), terminal_(terminal) {
-  const char* inherited = std::getenv(kBreakVariable);
-  break_checking_ = inherited != nullptr && std::string_view(inherited) == "ON";
-}
+    : machine_(machine), terminal_(terminal) {}
 
 dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
   if (has_extension(start.program.leaf, "COM")) {
-    return run_com_image_file(machine_, start.program, start.tail);
+    return run_com_image_file(machine_, start);
   }
   return start_process(start);
 }
@@ -138,7 +136,8 @@ dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStar
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string tail_entry = tail_variable(program, start.tail.substr(0, dos::kMaxCommandTail));
-  std::vector<char*> envp = child_environment(tail_entry);
+  std::vector<std::string> block = start.environment.entries();
+  std::vector<char*> envp = child_environment(block, tail_entry);
 
   machine_.console.flush();
   machine_.video.flush();
@@ -177,12 +176,11 @@ dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStar
 }
 
 void HostPrograms::set_break_checking(bool on) {
-  break_checking_ = on;
-  if (on) {
-    setenv(kBreakVariable, "ON", 1);
-  } else {
-    unsetenv(kBreakVariable);
-  }
+  machine_.environment.set(kBreakVariable, on ? std::optional<std::string_view>("ON") : std::nullopt);
+}
+
+bool HostPrograms::break_checking() const {
+  return machine_.environment.value(kBreakVariable) == "ON";
 }
 
 dos::HostName HostPrograms::default_interpreter() {

@@ -18,7 +18,8 @@ namespace host {
 // starting process and DEVICE and INODE name the file it started (decimal numbers, one blank
 // after each). Only a process whose parent and own executable match takes the tail.
 inline constexpr const char* kCommandTailVariable = "DOSDECK_COMMAND_TAIL";
-// Set to "ON" while DOS's Ctrl-C checking is on, so that programs started later find it on.
+// "ON" in the machine's environment while DOS's Ctrl-C checking is on, so that programs started
+// later find it on.
 inline constexpr const char* kBreakVariable = "DOSDECK_BREAK";
 
 class HostPrograms final : public dos::Programs {
@@ -29,7 +30,7 @@ class HostPrograms final : public dos::Programs {
 
   dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
   void set_break_checking(bool on) override;
-  bool break_checking() const override { return break_checking_; }
+  bool break_checking() const override;
   dos::HostName default_interpreter() override;
 
  private:
@@ -37,7 +38,6 @@ class HostPrograms final : public dos::Programs {
 
   dos::Machine& machine_;
   Terminal& terminal_;
-  bool break_checking_ = false;
 };
 
 // The exit word for a child's wait status: an end by SIGINT is DOS's end by Ctrl-C; an end by

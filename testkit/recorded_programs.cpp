@@ -16,7 +16,8 @@ dos::DosResult<dos::ExitWord> RecordedPrograms::load_and_execute(const dos::Prog
   if (stat(start.program.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
     return dos::DosFailure{dos::DosError::kFileNotFound};
   }
-  starts_.push_back({start.program.path(), start.tail, start.first, start.second});
+  starts_.push_back(
+      {start.program.path(), start.tail, start.first, start.second, start.environment});
   if (handler_) return handler_(start);
   if (answers_.empty()) return dos::make_exit_word(dos::EndedBy::kNormalEnd, 0);
   const dos::ExitWord word = answers_.front();

@@ -1,5 +1,5 @@
 // The program starts of the in-process machine: each start is recorded (the program file found,
-// the tail, both file control blocks) and answered with a scripted exit word, or handed to a
+// the tail, both file control blocks, the environment) and answered with a scripted exit word, or handed to a
 // test's own handler that runs something in-process. Whether a program file exists is decided
 // on the real folders, so the order in which a search tries names shows in what was started.
 #pragma once
@@ -19,6 +19,8 @@ struct RecordedStart {
   std::string tail;
   dos::FileControlBlock first;
   dos::FileControlBlock second;
+  // The environment block the program was given.
+  dos::Environment environment;
 };
 
 class RecordedPrograms final : public dos::Programs {

@@ -1,5 +1,5 @@
 // Host folders and settings for tests of the file services: a private temporary folder removed
-// with everything in it, environment variables (the drive map) and the current directory set
+// with everything in it, process environment variables and the current directory set
 // for one test and put back afterwards, and small helpers to make and read files in them.
 #pragma once
 
@@ -32,7 +32,9 @@ class TempFolder {
   std::string path_;
 };
 
-// Sets (or, with nullopt, unsets) an environment variable until the end of the scope.
+// Sets (or, with nullopt, unsets) a variable of this process's own environment until the end of
+// the scope: only for what the host reads from the process (the time zone, a parent's command
+// tail). A machine's variables are in its environment block.
 class ScopedVariable {
  public:
   ScopedVariable(std::string name, const std::optional<std::string>& value);

@@ -131,4 +131,11 @@ std::vector<std::string> TestMachine::rows() const {
   return out;
 }
 
+dos::Environment environment_of(
+    std::initializer_list<std::pair<std::string_view, std::string>> variables) {
+  dos::Environment environment;
+  for (const auto& [name, value] : variables) environment.set(name, value);
+  return environment;
+}
+
 }  // namespace testkit

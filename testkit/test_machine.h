@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 
 #include "dos/clock.h"
 #include "dos/console_device.h"
+#include "dos/environment.h"
 #include "screen/keyboard.h"
 #include "dos/machine.h"
 #include "screen/screen_model.h"
@@ -113,7 +115,19 @@ std::string screen_row(const RowPieces& pieces = {});
 std::string screen_row(int col, std::string_view glyphs);
 inline std::string screen_row(std::string_view glyphs) { return screen_row(1, glyphs); }
 
+// An environment block of the variables given, in that order.
+dos::Environment environment_of(
+    std::initializer_list<std::pair<std::string_view, std::string>> variables);
+
 struct TestMachine {
+  TestMachine() = default;
+  // A machine whose environment block (drive map, PATH, COMSPEC, ...) starts as given.
+  explicit TestMachine(dos::Environment environment) {
+    machine.environment = std::move(environment);
+  }
+  TestMachine(const TestMachine&) = delete;
+  TestMachine& operator=(const TestMachine&) = delete;
+
   screen::ScreenModel screen;
   RecordingConsole console{screen};
   FakeClock clock;

@@ -12,7 +12,6 @@
 namespace com {
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 std::string as_text(const std::vector<std::uint8_t>& bytes) {
@@ -52,12 +51,11 @@ TEST(ComLoader, AProgramGoesByTheDosNameOfItsDeepestDrive) {
   TempFolder folder;
   folder.make_folder("tools");
   folder.make_folder("tools/sub");
-  ScopedVariable c("DOSDECK_DRIVE_C", std::string("/"));
-  ScopedVariable d("DOSDECK_DRIVE_D", folder.path());
-  ScopedVariable e("DOSDECK_DRIVE_E", folder / "tools");
-  EXPECT_EQ(dos_name_of(folder / "docs.com"), "D:\\DOCS.COM");
-  EXPECT_EQ(dos_name_of(folder / "tools/sub/docs.com"), "E:\\SUB\\DOCS.COM");
-  EXPECT_EQ(dos_name_of("/usr/bin/x.com"), "C:\\USR\\BIN\\X.COM");
+  const dos::Environment drives({"DOSDECK_DRIVE_C=/", "DOSDECK_DRIVE_D=" + folder.path(),
+                                 "DOSDECK_DRIVE_E=" + folder / "tools"});
+  EXPECT_EQ(dos_name_of(drives, folder / "docs.com"), "D:\\DOCS.COM");
+  EXPECT_EQ(dos_name_of(drives, folder / "tools/sub/docs.com"), "E:\\SUB\\DOCS.COM");
+  EXPECT_EQ(dos_name_of(drives, "/usr/bin/x.com"), "C:\\USR\\BIN\\X.COM");
 }
 
 TEST(ComLoader, ThePrefixAndTheRegisters) {

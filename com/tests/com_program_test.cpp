@@ -24,7 +24,6 @@ namespace {
 using cpu::testing::Bytes;
 using cpu::testing::Code;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 using testkit::TestMachine;
 
@@ -85,8 +84,7 @@ class ComProgramTest : public ::testing::Test {
 
   TempFolder folder;
   ScopedCurrentDirectory cwd{folder.path()};
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
-  TestMachine tm;
+  TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()}})};
   ComOptions options = test_options();
 };
 
@@ -191,7 +189,7 @@ TEST_F(ComProgramTest, ServicesAnswerInRegisters) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    TestMachine machine;
+    TestMachine machine{tm.machine.environment};
     machine.clock.set_date({1994, 3, 7, 1});
     machine.clock.set_time(13, 45, 30, 25);
     k.keys(machine.keyboard);
@@ -354,7 +352,7 @@ TEST_F(ComProgramTest, CharacterInputAndOutput) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    TestMachine machine;
+    TestMachine machine{tm.machine.environment};
     k.keys(machine.keyboard);
     Code c;
     k.program(c);
@@ -474,7 +472,7 @@ TEST_F(ComProgramTest, BiosScrollsAWindowAndClears) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    TestMachine machine;
+    TestMachine machine{tm.machine.environment};
     Code c;
     c.emit({0xB4, 0x09});
     c.emit_with_address({0xBA}, "text");
@@ -492,7 +490,7 @@ TEST_F(ComProgramTest, BiosScrollsAWindowAndClears) {
       EXPECT_EQ(text, k.rows[static_cast<std::size_t>(row)]) << "row " << row;
     }
   }
-  TestMachine machine;
+  TestMachine machine{tm.machine.environment};
   const Bytes clear{0xB8, 0x00, 0x06, 0xB7, 0x70, 0x31, 0xC9, 0xBA, 0x4F, 0x18, 0xCD, 0x10, 0xC3};
   ASSERT_TRUE(run_com_image(machine.machine, clear, "C:\\TEST.COM", {}, options).ok());
   EXPECT_EQ(machine.screen.cell(24, 79), (screen::Cell{' ', 0x70}));
@@ -530,7 +528,7 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    TestMachine machine;
+    TestMachine machine{tm.machine.environment};
     ComOptions bounded = options;
     bounded.step_budget = k.budget;
     const dos::DosResult<std::uint16_t> word =
@@ -551,7 +549,7 @@ TEST_F(ComProgramTest, CtrlCBreaksOffAProgramThatWritesWithoutEnd) {
   EXPECT_EQ(shown.substr(shown.size() - 4), "^C\r\n");
   EXPECT_LE(shown.size(), 2 * ComOutput::kChunk);
 
-  TestMachine untouched;
+  TestMachine untouched{tm.machine.environment};
   const dos::DosResult<dos::ExitWord> word =
       run_com_image(untouched.machine, printer, "C:\\TEST.COM", {}, options);
   ASSERT_TRUE(word.ok());
@@ -595,7 +593,6 @@ std::size_t open_descriptors() {
 TEST(ComRobustness, RandomBytesAsProgramsNeverHarmTheHost) {
   TempFolder folder;
   ScopedCurrentDirectory cwd(folder.path());
-  ScopedVariable drive_c("DOSDECK_DRIVE_C", folder.path());
   ComOptions options = test_options();
   options.step_budget = 200'000;
   const std::size_t descriptors = open_descriptors();
@@ -603,7 +600,8 @@ TEST(ComRobustness, RandomBytesAsProgramsNeverHarmTheHost) {
   int stopped = 0;
   int breaks = 0;
   for (int i = 0; i < 400; ++i) {
-    auto machine = std::make_unique<TestMachine>();
+    auto machine = std::make_unique<TestMachine>(
+        testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()}}));
     if (i % 3 == 0) machine->keyboard.type("y\rn\x1b");
     if (i % 3 == 1) machine->keyboard.press_break();
     Bytes image(std::uniform_int_distribution<std::size_t>(1, 4096)(random));

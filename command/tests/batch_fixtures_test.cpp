@@ -12,14 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "dos/environment.h"
 #include "testkit/temp_folder.h"
 
-extern char** environ;
 
 namespace command {
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 std::string file_bytes(const std::filesystem::path& path) {
@@ -29,8 +28,16 @@ std::string file_bytes(const std::filesystem::path& path) {
   return bytes.str();
 }
 
-// Runs the words after `command` in the folder; answers standard output.
+// Runs the words after `command` in the folder, the folder as drive C and no PROMPT of the
+// user's; answers standard output.
 std::string run_command(const TempFolder& folder, std::vector<std::string> words) {
+  dos::Environment environment = dos::Environment::of_process();
+  environment.set("DOSDECK_DRIVE_C", folder.path());
+  environment.set("PROMPT", std::nullopt);
+  std::vector<std::string> entries = environment.entries();
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   words.insert(words.begin(), COMMAND_BINARY);
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -45,7 +52,7 @@ std::string run_command(const TempFolder& folder, std::vector<std::string> words
   posix_spawn_file_actions_addchdir_np(&actions, folder.path().c_str());
   pid_t child = -1;
   int status = 0;
-  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+  if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
     waitpid(child, &status, 0);
   }
   posix_spawn_file_actions_destroy(&actions);
@@ -72,8 +79,6 @@ TEST(BatchFixtures, EachPrintsWhatDosPrints) {
     for (const auto& entry : std::filesystem::directory_iterator(fixtures / "batch")) {
       std::filesystem::copy_file(entry.path(), drive / entry.path().filename().string());
     }
-    ScopedVariable drive_c("DOSDECK_DRIVE_C", drive.path());
-    ScopedVariable prompt("PROMPT", std::nullopt);
     std::vector<std::string> words = {"/C", c.name};
     words.insert(words.end(), c.parameters.begin(), c.parameters.end());
     EXPECT_EQ(run_command(drive, words),

@@ -19,13 +19,11 @@
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
-extern char** environ;
 
 namespace command {
 namespace {
 
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 struct Finished {
@@ -58,7 +56,11 @@ class EndToEndTest : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, tmp.path().c_str());
     pid_t child = -1;
     Finished finished;
-    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+    std::vector<std::string> entries = environment.entries();
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
       waitpid(child, &finished.status, 0);
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -70,11 +72,19 @@ class EndToEndTest : public ::testing::Test {
     return std::filesystem::path(SHOW_ARGV_BINARY).parent_path().string();
   }
 
+  // The environment the interpreter (and the machine below) starts with: the test's own, with
+  // its search path and no drive map or interpreter of the user's.
+  static dos::Environment test_environment(const TempFolder& tmp) {
+    dos::Environment environment = dos::Environment::of_process();
+    environment.set("PATH", tmp.path() + ":" + helpers() + ":/usr/bin:/bin");
+    environment.set("SHOW_ARGV_FILE", tmp / "argv.txt");
+    environment.set("COMSPEC", std::nullopt);
+    environment.set("DOSDECK_DRIVE_C", std::nullopt);
+    return environment;
+  }
+
   TempFolder tmp;
-  ScopedVariable path{"PATH", tmp.path() + ":" + helpers() + ":/usr/bin:/bin"};
-  ScopedVariable argv_file{"SHOW_ARGV_FILE", tmp / "argv.txt"};
-  ScopedVariable comspec{"COMSPEC", std::nullopt};
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", std::nullopt};
+  dos::Environment environment = test_environment(tmp);
 };
 
 int exit_code(const Finished& finished) {
@@ -132,7 +142,7 @@ class SuiteProgramTest : public EndToEndTest {
   testkit::TestMachine tm;
   host::Terminal no_terminal{-1};
   host::HostPrograms programs{tm.machine, no_terminal};
-  dos::Machine machine{tm.screen, tm.console, tm.keyboard, tm.clock, programs};
+  dos::Machine machine{tm.screen, tm.console, tm.keyboard, tm.clock, programs, environment};
   common::Run run{machine};
   ScopedCurrentDirectory cwd{tmp.path()};
 };

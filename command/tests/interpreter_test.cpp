@@ -28,7 +28,6 @@ namespace {
 
 using testkit::modified_time;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::set_modified_time;
 using testkit::TempFolder;
 
@@ -61,10 +60,8 @@ class InterpreterTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
-  ScopedVariable path{"PATH", "C:\\BIN"};
   ScopedCurrentDirectory cwd{tmp.path()};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}, {"PATH", "C:\\BIN"}})};
 };
 
 TEST_F(InterpreterTest, CopyJoinsByteForByte) {
@@ -135,7 +132,7 @@ TEST_F(InterpreterTest, CopyEachMatchToItsOwnName) {
   EXPECT_EQ(tmp.listing("sub"), "a.bak a.txt b.bak b.txt text.bak text.txt");
   // A host path with forward slashes is a name wherever it cannot be a switch (on the host's
   // own drive C:, "/" is the host's root).
-  ScopedVariable host_root("DOSDECK_DRIVE_C", std::nullopt);
+  tm.machine.environment.set("DOSDECK_DRIVE_C", std::nullopt);
   command("copy " + tmp / "a.txt" + " " + tmp / "sub/host.txt");
   EXPECT_EQ(tmp.read("sub/host.txt"), "alpha\r\n");
 }
@@ -360,12 +357,12 @@ TEST_F(InterpreterTest, FilesAndFolders) {
 }
 
 TEST_F(InterpreterTest, SetAndPath) {
-  ScopedVariable cleared("DOSDECK_SET_TEST", std::nullopt);
   command("set dosdeck_set_test=a b");
-  EXPECT_STREQ(std::getenv("DOSDECK_SET_TEST"), "a b");
+  EXPECT_EQ(tm.machine.environment.value("DOSDECK_SET_TEST"), "a b");
+  EXPECT_EQ(std::getenv("DOSDECK_SET_TEST"), nullptr) << "the machine's block, not the process's";
   EXPECT_NE(command("set").output.find("DOSDECK_SET_TEST=a b\r\n"), std::string::npos);
   command("set DOSDECK_SET_TEST=");
-  EXPECT_EQ(std::getenv("DOSDECK_SET_TEST"), nullptr);
+  EXPECT_EQ(tm.machine.environment.value("DOSDECK_SET_TEST"), std::nullopt);
   EXPECT_EQ(command("path").output, "PATH=C:\\BIN\r\n");
   command("path ;");
   EXPECT_EQ(command("path").output, "No Path\r\n");

@@ -17,7 +17,6 @@ namespace command {
 namespace {
 
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 constexpr screen::KeyCode kF3 = 0x3D00;
@@ -38,11 +37,9 @@ class PromptAndBatchTest : public ::testing::Test {
   Outcome command(std::string_view line) { return run(" /C " + std::string(line)); }
 
   TempFolder tmp;
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
-  ScopedVariable path{"PATH", "C:\\"};
-  ScopedVariable prompt{"PROMPT", std::nullopt};
   ScopedCurrentDirectory cwd{tmp.path()};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{
+      testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}, {"PATH", "C:\\"}})};
 };
 
 TEST(PromptText, DollarCodes) {
@@ -66,7 +63,7 @@ TEST(PromptText, DollarCodes) {
 }
 
 TEST_F(PromptAndBatchTest, ThePromptEditsWithTheTemplateAndRecallsLines) {
-  ScopedVariable short_prompt("PROMPT", "$G");
+  tm.machine.environment.set("PROMPT", "$G");
   tm.keyboard.type("echo one\r");
   tm.keyboard.press(kF3);  // the whole template
   tm.keyboard.type("\r");
@@ -93,7 +90,7 @@ TEST_F(PromptAndBatchTest, ThePromptEditsWithTheTemplateAndRecallsLines) {
 }
 
 TEST_F(PromptAndBatchTest, LinesFromAFileEndAtItsEnd) {
-  ScopedVariable short_prompt("PROMPT", "$G");
+  tm.machine.environment.set("PROMPT", "$G");
   tm.keyboard.type("echo a\r\necho b\nver");  // CR LF, LF, and no end on the last line
   const Outcome outcome = run("");
   EXPECT_EQ(outcome.output,

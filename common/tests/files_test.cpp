@@ -27,7 +27,6 @@ namespace {
 using dos::DosError;
 using testkit::modified_time;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::set_modified_time;
 using testkit::TempFolder;
 
@@ -106,9 +105,8 @@ class FilesTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
   ScopedCurrentDirectory cwd{tmp.path()};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}})};
   common::Run run{tm.machine};
 };
 
@@ -630,7 +628,6 @@ TEST(FolderNamesTest, WhichPatternsNameAnExistingFolder) {
   tmp.make_folder(".keep");
   tmp.make_folder("Backup/inner");
   tmp.write("new.txt", "");
-  ScopedVariable drive_c("DOSDECK_DRIVE_C", tmp.path());
   ScopedCurrentDirectory cwd(tmp / "Backup");
   struct Case {
     const char* pattern;
@@ -656,7 +653,7 @@ TEST(FolderNamesTest, WhichPatternsNameAnExistingFolder) {
       {"C:\\BACKU?", false},
       {"Q:\\BACKUP", false},
   };
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}})};
   common::Run run{tm.machine};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -19,7 +19,6 @@ using dos::EndedBy;
 using dos::FileControlBlock;
 using dos::make_exit_word;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 FileControlBlock block(std::uint8_t drive, std::string_view name, std::string_view extension) {
@@ -48,16 +47,15 @@ class ProgramsTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
-  ScopedVariable path{"PATH", "C:\\BIN;" + tmp / "tools"};
-  ScopedVariable comspec{"COMSPEC", tmp / "shell"};
   ScopedCurrentDirectory cwd{tmp.path()};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()},
+                                                   {"PATH", "C:\\BIN;" + tmp / "tools"},
+                                                   {"COMSPEC", tmp / "shell"}})};
   common::Run run{tm.machine};
 };
 
 TEST_F(ProgramsTest, EnvironmentNamesMatchWholeWithLettersFolded) {
-  ScopedVariable odd{"DOSDECK_Test_1", "a=b"};
+  tm.machine.environment.set("DOSDECK_Test_1", "a=b");
   struct Case {
     const char* name;
     std::optional<std::string> value;
@@ -119,9 +117,9 @@ TEST_F(ProgramsTest, TheSearchOrder) {
     for (const char* file : c.files) here.write(file, "");
     here.write("shell", "");
     ScopedCurrentDirectory in_here(here.path());
-    ScopedVariable drive(std::string("DOSDECK_DRIVE_C"), here.path());
-    ScopedVariable folders("PATH", "C:\\BIN:" + here / "tools");
-    ScopedVariable interpreter("COMSPEC", here / "shell");
+    tm.machine.environment.set("DOSDECK_DRIVE_C", here.path());
+    tm.machine.environment.set("PATH", "C:\\BIN:" + here / "tools");
+    tm.machine.environment.set("COMSPEC", here / "shell");
     tm.programs.clear();
     run_program(run, c.name, " 1  \r");
     const std::string started = c.started.starts_with("./") ? c.started : here / c.started;
@@ -132,7 +130,7 @@ TEST_F(ProgramsTest, TheSearchOrder) {
 TEST_F(ProgramsTest, AFolderWithADotDoesNotHideTheProgramsExtension) {
   tmp.make_folder("my.dir");
   tmp.write("my.dir/TOOL.COM", "");
-  ScopedVariable folders("PATH", "C:\\MY.DIR");
+  tm.machine.environment.set("PATH", "C:\\MY.DIR");
   run_program(run, "tool", "\r");
   EXPECT_EQ(only_start(), std::make_pair(tmp / "my.dir/TOOL.COM", std::string()));
 }
@@ -184,7 +182,7 @@ TEST_F(ProgramsTest, TheInterpreterComesFromComspecOrBesideTheSuite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comspec.value_or("(unset)"));
-    ScopedVariable interpreter("COMSPEC", c.comspec);
+    tm.machine.environment.set("COMSPEC", c.comspec);
     tm.programs.clear();
     run.last_exit_code = 77;
     run_command(run, " /C ver\r");

@@ -19,7 +19,6 @@
 namespace dos {
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -46,8 +45,8 @@ class DosFilesTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive{"DOSDECK_DRIVE_C", tmp.path()};
-  DosNames names;
+  Environment environment{{"DOSDECK_DRIVE_C=" + tmp.path()}};
+  DosNames names{environment};
 };
 
 TEST_F(DosFilesTest, WhatDosRefuses) {
@@ -122,13 +121,13 @@ TEST_F(DosFilesTest, DuplicatedHandlesPointStandardOutputAndBack) {
 }
 
 // Runs `body` in a child process with a file size limit; its exit status is the answer.
-int with_size_limit(rlim_t limit, int (*body)(DosNames&)) {
+int with_size_limit(const Environment& environment, rlim_t limit, int (*body)(DosNames&)) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit lim{limit, limit};
     setrlimit(RLIMIT_FSIZE, &lim);
-    DosNames names;
+    DosNames names{environment};
     _exit(body(names));
   }
   int status = 0;
@@ -137,7 +136,7 @@ int with_size_limit(rlim_t limit, int (*body)(DosNames&)) {
 }
 
 TEST_F(DosFilesTest, AWriteStoppedPartWayAnswersWithWhatWasWritten) {
-  const int answer = with_size_limit(1000, [](DosNames& child_names) {
+  const int answer = with_size_limit(environment, 1000, [](DosNames& child_names) {
     DosResult<Handle> file = create_file(child_names, "C:\\BIG.BIN");
     if (!file) return 10;
     const std::vector<std::uint8_t> bytes(4096, 'x');

@@ -1,6 +1,7 @@
 // DOS names on host folders: drive letters, both separators, every part found whatever its
 // letter case on disk, trailing dots, "..", and the failures a DOS program sees.
 #include "dos/dos_path.h"
+#include "dos/drives.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -17,7 +18,6 @@ namespace dos {
 namespace {
 
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 std::string real(const std::string& path) {
@@ -29,13 +29,8 @@ std::string real(const std::string& path) {
 class DosPathTest : public ::testing::Test {
  protected:
   DosPathTest() {
-    for (char letter = 'A'; letter <= 'Z'; ++letter) {
-      std::optional<std::string> value;
-      if (letter == 'C') value = tmp.path();
-      if (letter == 'D') value = tmp / "drive-d/";
-      drives.push_back(
-          std::make_unique<ScopedVariable>(std::string("DOSDECK_DRIVE_") + letter, value));
-    }
+    environment.set("DOSDECK_DRIVE_C", tmp.path());
+    environment.set("DOSDECK_DRIVE_D", tmp / "drive-d/");
     tmp.make_folder("Docs");
     tmp.make_folder("Docs/Sub");
     tmp.make_folder("drive-d");
@@ -58,8 +53,8 @@ class DosPathTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  std::vector<std::unique_ptr<ScopedVariable>> drives;
-  DosNames names;
+  Environment environment;
+  DosNames names{environment};
 };
 
 TEST_F(DosPathTest, NamesResolveOnTheirDrivesWhateverTheCase) {
@@ -148,21 +143,24 @@ TEST_F(DosPathTest, ALookUpTellsTheTimeOfAPlainFileOnly) {
 }
 
 TEST_F(DosPathTest, DriveFoldersComeFromTheEnvironment) {
-  EXPECT_EQ(drive_folder('c'), tmp.path());
-  EXPECT_EQ(drive_folder('D'), tmp / "drive-d") << "a trailing slash is dropped";
-  EXPECT_EQ(drive_folder('Q'), std::nullopt);
-  EXPECT_EQ(drive_folder('1'), std::nullopt);
+  EXPECT_EQ(drive_folder(environment, 'c'), tmp.path());
+  EXPECT_EQ(drive_folder(environment, 'D'), tmp / "drive-d") << "a trailing slash is dropped";
+  EXPECT_EQ(drive_folder(environment, 'Q'), std::nullopt);
+  EXPECT_EQ(drive_folder(environment, '1'), std::nullopt);
   {
-    ScopedVariable unset_c("DOSDECK_DRIVE_C", std::nullopt);
-    EXPECT_EQ(drive_folder('C'), "/");
-    EXPECT_EQ(real(*names.resolve_folder("C:\\")), real("/"));
+    Environment without_c = environment;
+    without_c.set("DOSDECK_DRIVE_C", std::nullopt);
+    DosNames names_without_c{without_c};
+    EXPECT_EQ(drive_folder(without_c, 'C'), "/");
+    EXPECT_EQ(real(*names_without_c.resolve_folder("C:\\")), real("/"));
   }
   {
     ScopedCurrentDirectory in_d(tmp / "drive-d");
-    EXPECT_EQ(current_drive(), 'D') << "the deepest drive folder holding the current directory";
+    EXPECT_EQ(current_drive(environment), 'D')
+        << "the deepest drive folder holding the current directory";
   }
   ScopedCurrentDirectory in_c(tmp / "Docs/Sub");
-  EXPECT_EQ(current_drive(), 'C');
+  EXPECT_EQ(current_drive(environment), 'C');
 }
 
 TEST_F(DosPathTest, FoldersAreReadOnceForMissingNamesAndFollowOtherChanges) {

@@ -16,7 +16,6 @@
 namespace dos {
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 TEST(Wildcards, MatchNameAndExtensionApart) {
@@ -87,8 +86,8 @@ class FileSearchTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive{"DOSDECK_DRIVE_C", tmp.path()};
-  DosNames names;
+  Environment environment{{"DOSDECK_DRIVE_C=" + tmp.path()}};
+  DosNames names{environment};
   FileSearch search;
 };
 
@@ -151,7 +150,7 @@ TEST_F(FileSearchTest, SizesPastFourGigabytesReadAsTheLargest) {
 
 TEST_F(FileSearchTest, NamesDosCannotSpellArePassedOver) {
   TempFolder odd;
-  ScopedVariable d("DOSDECK_DRIVE_D", odd.path());
+  environment.set("DOSDECK_DRIVE_D", odd.path());
   for (const char* name : {"back\\slash.txt", "x:y.txt", "\xff\xfe.txt", "\u65e5\u672c.txt",
                            "Caf\u00e9.txt", "\u263a.txt"}) {
     odd.write(name, "");
@@ -170,7 +169,7 @@ TEST_F(FileSearchTest, FailuresAndTheEndOfASearch) {
 
 TEST_F(FileSearchTest, OneFolderReadPerSearchAndFilesGoneMeanwhileArePassedOver) {
   TempFolder many;
-  ScopedVariable d("DOSDECK_DRIVE_D", many.path());
+  environment.set("DOSDECK_DRIVE_D", many.path());
   for (int i = 0; i < 300; ++i) many.write("f" + std::to_string(i) + ".dat", "");
   const std::size_t reads = search.folder_reads();
   ASSERT_TRUE(search.first(names, "D:\\*.DAT", 0));

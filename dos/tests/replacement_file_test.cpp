@@ -17,7 +17,6 @@
 namespace dos {
 namespace {
 
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 std::span<const std::uint8_t> bytes_of(std::string_view text) {
@@ -34,8 +33,8 @@ class ReplacementFileTest : public ::testing::Test {
   }
 
   TempFolder tmp;
-  ScopedVariable drive{"DOSDECK_DRIVE_C", tmp.path()};
-  DosNames names;
+  Environment environment{{"DOSDECK_DRIVE_C=" + tmp.path()}};
+  DosNames names{environment};
 };
 
 TEST_F(ReplacementFileTest, AReplacementTakesTheTargetsPlaceOnlyWhenPutThere) {
@@ -95,7 +94,7 @@ TEST_F(ReplacementFileTest, ALaterRunRemovesWhatADeadProcessLeftWaiting) {
   // files.
   const pid_t pid = fork();
   if (pid == 0) {
-    DosNames child_names;
+    DosNames child_names{environment};
     DosResult<HostName> target = child_names.resolve("C:\\NEW.TXT");
     if (!target) _exit(1);
     DosResult<ReplacementFile> file =

@@ -72,12 +72,12 @@ TEST(ExitWord, HowTheChildEndedIsTheHighByte) {
 
 TEST(FindProgramFile, DosNamesAndHostPathsWhateverTheCase) {
   TempFolder tmp;
-  ScopedVariable drive_c("DOSDECK_DRIVE_C", tmp.path());
   ScopedCurrentDirectory cwd(tmp.path());
   tmp.make_folder("Bin");
   tmp.write("Bin/Tool.com", "");
   tmp.make_folder("Bin/folder.com");
-  dos::DosNames names;
+  const dos::Environment environment({"DOSDECK_DRIVE_C=" + tmp.path()});
+  dos::DosNames names{environment};
   struct Case {
     std::string path;
     std::string found;  // empty: not found
@@ -113,7 +113,8 @@ class HostStartTest : public ::testing::Test {
   }
 
   dos::DosResult<dos::ExitWord> start(const std::string& leaf, const std::string& tail) {
-    dos::ProgramStart request{dos::HostName{tmp.path(), leaf, true}, tail, {}, {}};
+    dos::ProgramStart request{dos::HostName{tmp.path(), leaf, true}, tail, {}, {},
+                              tm.machine.environment};
     return programs.load_and_execute(request);
   }
 
@@ -151,6 +152,15 @@ TEST_F(HostStartTest, ADosImageRunsInThisProcessNeverAsAHostProgram) {
   EXPECT_EQ(*word, 5);
 }
 
+TEST_F(HostStartTest, AChildGetsTheMachinesEnvironmentBlockAndNothingElse) {
+  tmp.write("given", "#!/bin/sh\nprintf '%s %s' \"$GIVEN\" \"${HOME:-none}\" > \"$0.out\"\n");
+  chmod((tmp / "given").c_str(), 0755);
+  // HOME, which the test's own process has, is not in the machine's block.
+  tm.machine.environment.set("GIVEN", "yes");
+  ASSERT_TRUE(start("given", ""));
+  EXPECT_EQ(tmp.read("given.out"), "yes none");
+}
+
 TEST_F(HostStartTest, ConsoleOutputGoesOutBeforeTheChildRuns) {
   tm.console.write({reinterpret_cast<const std::uint8_t*>("before"), 6});
   const int flushes = tm.console.flushes();
@@ -159,9 +169,10 @@ TEST_F(HostStartTest, ConsoleOutputGoesOutBeforeTheChildRuns) {
 }
 
 TEST_F(HostStartTest, TheBreakFlagReachesProgramsStartedLater) {
-  ScopedVariable flag(kBreakVariable, std::nullopt);
   programs.set_break_checking(true);
   EXPECT_TRUE(programs.break_checking());
+  EXPECT_EQ(tm.machine.environment.value(kBreakVariable), "ON");
+  EXPECT_EQ(std::getenv(kBreakVariable), nullptr) << "the machine's block, not the process's";
   HostPrograms later(tm.machine, no_terminal);
   EXPECT_TRUE(later.break_checking());
   programs.set_break_checking(false);

@@ -26,7 +26,6 @@ namespace {
 
 using testkit::modified_time;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::set_modified_time;
 using testkit::TempFolder;
 
@@ -142,11 +141,11 @@ class NuvexTest : public ::testing::Test {
     for (const char* folder : {"SRC", "DST", "WORK"}) tmp.make_folder(folder);
     return true;
   }();
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", tmp.path()};
   ScopedCurrentDirectory cwd{tmp / "WORK"};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}})};
   WatchedVideo video{tm.screen};
-  dos::Machine machine{video, tm.console, tm.keyboard, tm.clock, tm.programs};
+  dos::Machine machine{video, tm.console, tm.keyboard, tm.clock, tm.programs,
+                       tm.machine.environment};
 };
 
 TEST_F(NuvexTest, TheSourcePromptScreenIsDrawnAgainForAShortSource) {
@@ -257,7 +256,7 @@ TEST_F(NuvexTest, OnlyLaterFilesReplaceTheirTargets) {
 
 TEST_F(NuvexTest, SourcesAndTargetsInTheirForms) {
   TempFolder drive_a;
-  ScopedVariable a("DOSDECK_DRIVE_A", drive_a.path());
+  machine.environment.set("DOSDECK_DRIVE_A", drive_a.path());
   file("SRC/one.txt", "1");
   file("SRC/two.doc", "2");
   file("SRC/.secret.txt", "hidden");
@@ -412,14 +411,15 @@ TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
 
 // A NUVEX run in a child process, where a file size limit holds; the child ends with the
 // run's exit code, or 99 when the run does not end normally. An alarm ends a child that hangs.
-int run_in_child(const std::string& tail, rlim_t file_size_limit) {
+int run_in_child(const dos::Environment& environment, const std::string& tail,
+                 rlim_t file_size_limit) {
   const pid_t pid = fork();
   if (pid == 0) {
     alarm(30);
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{file_size_limit, file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
-    testkit::TestMachine child;
+    testkit::TestMachine child{environment};
     const common::ProgramEnd end = common::execute(child.machine, tail, nuvex::run);
     _exit(end.kind == common::EndKind::kNormal ? end.exit_code : 99);
   }
@@ -434,13 +434,13 @@ TEST_F(NuvexTest, ACopyCutShortLeavesTheOldTargetAndTheNextRunFinishesIt) {
   file("SRC/small.txt", "small", kOld + kDay);
   file("DST/big.bin", "the old target", kOld);
 
-  EXPECT_EQ(run_in_child("C:\\SRC\\*.* C:\\DST", 100'000), 1);
+  EXPECT_EQ(run_in_child(machine.environment, "C:\\SRC\\*.* C:\\DST", 100'000), 1);
   EXPECT_EQ(tmp.read("DST/big.bin"), "the old target");
   EXPECT_EQ(modified_time(tmp / "DST/big.bin"), kOld);
   EXPECT_EQ(tmp.read("DST/small.txt"), "small") << "the copy went on after the failure";
   EXPECT_EQ(tmp.listing("DST"), "big.bin small.txt");
 
-  EXPECT_EQ(run_in_child("C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 0);
+  EXPECT_EQ(run_in_child(machine.environment, "C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 0);
   EXPECT_EQ(tmp.read("DST/big.bin"), big);
   EXPECT_EQ(modified_time(tmp / "DST/big.bin"), kOld + kDay);
 }
@@ -452,7 +452,7 @@ TEST_F(NuvexTest, ATargetThatIsNotAPlainFileIsAFailureNeverOpened) {
   file("DST/old.txt", "o", kOld);
   ASSERT_EQ(mkfifo((tmp / "DST/fifo.txt").c_str(), 0666), 0);
 
-  EXPECT_EQ(run_in_child("C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 1);
+  EXPECT_EQ(run_in_child(machine.environment, "C:\\SRC\\*.* C:\\DST", RLIM_INFINITY), 1);
   EXPECT_EQ(tmp.read("DST/a.txt"), "a");
   EXPECT_EQ(tmp.read("DST/z.txt"), "z");
   struct stat st {};

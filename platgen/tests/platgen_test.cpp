@@ -18,7 +18,6 @@ namespace platgen {
 namespace {
 
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 // The temporary header file's name on disk (code page 437's middle dots as UTF-8).
@@ -54,9 +53,8 @@ class PlatgenTest : public ::testing::Test {
 
   TempFolder folder;
   bool laid_out = lay_out(folder);
-  ScopedVariable comspec{"COMSPEC", folder / "INTERP.COM"};
   ScopedCurrentDirectory cwd{folder / "work"};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"COMSPEC", folder / "INTERP.COM"}})};
   std::string header_while_copying;
 };
 

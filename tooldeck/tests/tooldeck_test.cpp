@@ -19,7 +19,6 @@ namespace {
 
 namespace keys = screen::keys;
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 struct Started {
@@ -68,11 +67,10 @@ class TooldeckTest : public ::testing::Test {
 
   TempFolder folder;
   bool laid_out = lay_out(folder);
-  ScopedVariable path{"PATH", folder / "bin"};
-  ScopedVariable comspec{"COMSPEC", folder / "shell/INTERP.COM"};
-  ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder / "c"};
   ScopedCurrentDirectory cwd{folder / "work"};
-  testkit::TestMachine tm;
+  testkit::TestMachine tm{testkit::environment_of({{"PATH", folder / "bin"},
+                                                   {"COMSPEC", folder / "shell/INTERP.COM"},
+                                                   {"DOSDECK_DRIVE_C", folder / "c"}})};
   static inline const Edition* edition_ = nullptr;
 };
 
@@ -271,7 +269,7 @@ TEST_F(TooldeckTest, FormatAsksUntilOneTwoOrEscAndTestsThreeFiles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder drive;
-    ScopedVariable c_drive{"DOSDECK_DRIVE_C", drive.path()};
+    tm.machine.environment.set("DOSDECK_DRIVE_C", drive.path());
     drive.make_folder("UTIL");
     drive.make_folder("DOS");
     for (const auto& f : c.files) drive.write(f, "\xCD\x20");
@@ -353,7 +351,7 @@ TEST_F(TooldeckTest, ExitNotices) {
   EXPECT_EQ(tm.screen.bell_count(), 1);
 
   // ANSI: the screen from before comes back, the notice from the old cursor on.
-  testkit::TestMachine fresh;
+  testkit::TestMachine fresh{tm.machine.environment};
   fresh.screen.set_mode(3);
   for (const char* line : {"C:\\> dir", "C:\\> tooldeck"}) {
     for (const char* p = line; *p; ++p) fresh.screen.teletype(static_cast<std::uint8_t>(*p));

@@ -14,7 +14,6 @@ namespace zipslot {
 namespace {
 
 using testkit::ScopedCurrentDirectory;
-using testkit::ScopedVariable;
 using testkit::TempFolder;
 
 TEST(Zipslot, PicksTheSlotAfterTheLastExistingOne) {
@@ -44,9 +43,8 @@ TEST(Zipslot, PicksTheSlotAfterTheLastExistingOne) {
     folder.make_folder("work");
     folder.write("bin/PKZIP.COM", "\xCD\x20");
     for (const char* name : c.existing) folder.write(std::string("work/") + name, "PK");
-    ScopedVariable path{"PATH", folder / "bin"};
     ScopedCurrentDirectory cwd{folder / "work"};
-    testkit::TestMachine tm;
+    testkit::TestMachine tm{testkit::environment_of({{"PATH", folder / "bin"}})};
     tm.programs.answer(0x0012);  // pkzip's own exit code is read and not used
     common::ProgramEnd end = common::execute(tm.machine, c.tail, zipslot::run);
     EXPECT_EQ(end.exit_code, 0);

@@ -1,0 +1,63 @@
+// The environment block: a short list searched front to back, as DOS searches its segment; a
+// few dozen variables make anything cleverer slower.
+#include "dos/environment.h"
+
+#include <algorithm>
+
+extern char** environ;
+
+namespace dos {
+
+namespace {
+
+std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }
+
+bool is_variable_name(std::string_view name) {
+  return !name.empty() && name.find('=') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+Environment::Environment(std::vector<std::string> entries) {
+  for (std::string& entry : entries) {
+    const std::size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    entries_.push_back(std::move(entry));
+  }
+}
+
+Environment Environment::of_process() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
+  return Environment(std::move(entries));
+}
+
+std::optional<std::string_view> Environment::value(std::string_view name) const {
+  for (std::string_view entry : entries_) {
+    if (entry.size() > name.size() && entry[name.size()] == '=' && name_of(entry) == name) {
+      return entry.substr(name.size() + 1);
+    }
+  }
+  return std::nullopt;
+}
+
+void Environment::set(std::string_view name, std::optional<std::string_view> value) {
+  if (!is_variable_name(name)) return;
+  const auto same_name = [name](const std::string& entry) { return name_of(entry) == name; };
+  const auto found = std::find_if(entries_.begin(), entries_.end(), same_name);
+  if (!value || value->empty()) {
+    if (found != entries_.end()) entries_.erase(found);
+    return;
+  }
+  std::string entry(name);
+  entry += '=';
+  entry += *value;
+  if (found != entries_.end()) {
+    *found = std::move(entry);
+  } else {
+    entries_.push_back(std::move(entry));
+  }
+}
+
+}  // namespace dos

@@ -1,0 +1,37 @@
+// The environment block of one machine, as DOS keeps an environment segment for each program:
+// "NAME=value" strings in their order, in the host's spelling (UTF-8), as the host hands them to
+// a process. The host machine starts from its process's environment and never changes the
+// process's own afterwards; SET, PATH and the Ctrl-C flag change the block, and a started
+// program gets a copy of it, so what a child changes never reaches its parent.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+class Environment {
+ public:
+  Environment() = default;
+  // Strings without "=" (or with an empty name) are left out, as no variable can be read back
+  // from them.
+  explicit Environment(std::vector<std::string> entries);
+  // This process's environment as it stands.
+  static Environment of_process();
+
+  // The value of the variable of exactly this name; nullopt when there is none.
+  std::optional<std::string_view> value(std::string_view name) const;
+  // Sets the variable (nullopt, or an empty value: removes it), replacing any of the same name
+  // in its place; a new one goes last. A name that is empty or holds "=" changes nothing.
+  void set(std::string_view name, std::optional<std::string_view> value);
+
+  const std::vector<std::string>& entries() const { return entries_; }
+  bool operator==(const Environment&) const = default;
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+}  // namespace dos
