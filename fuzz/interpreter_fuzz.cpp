@@ -1,10 +1,10 @@
 // The command interpreter carrying out any line, as `command /C LINE` does, on a small drive C:
 // pipes, redirections, the builtins and their arguments, and the search for programs (whose
 // starts are recorded, never run). Whatever the line, the standard handles are back where they
-// were afterwards and no handle is left open. Lines that would change the process's
-// environment (SET, PATH, PROMPT) are passed over, so every input meets the same machine, and
-// so are lines that name a batch file, which may start itself again for ever as DOS lets it; the
-// drive is laid out afresh for each input.
+// were afterwards and no handle is left open. Every input meets the same machine: its
+// environment block (which SET, PATH and PROMPT change) and the drive are laid out afresh each
+// time. Lines that name a batch file are passed over: one may start itself again for ever, as
+// DOS lets it.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,9 +70,8 @@ std::optional<std::string> memory_folder() {
 struct Drive {
   testkit::ScopedVariable temporary{"TMPDIR", memory_folder()};
   testkit::TempFolder folder;
-  testkit::ScopedVariable drive_c{"DOSDECK_DRIVE_C", folder.path()};
-  testkit::ScopedVariable path{"PATH", "C:\\BIN"};
-  testkit::ScopedVariable comspec{"COMSPEC", std::nullopt};
+  const dos::Environment environment =
+      testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()}, {"PATH", "C:\\BIN"}});
   testkit::TestMachine machine;
 
   void lay_out() const {
@@ -93,13 +92,11 @@ struct Drive {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
-  if (size > 200 || mentions(line, "SET") || mentions(line, "PATH") || mentions(line, "PROMPT") ||
-      mentions(line, ".BA")) {
-    return 0;
-  }
+  if (size > 200 || mentions(line, ".BA")) return 0;
   static auto drive = std::make_unique<Drive>();
   drive->lay_out();
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};
+  drive->machine.machine.environment = drive->environment;
   drive->machine.programs.clear();
   drive->machine.console.clear();
   const std::string tail = " /C " + std::string(line);

@@ -119,7 +119,7 @@ TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {
 }
 
 TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
-  ScopedVariable prompt("PROMPT", "$G");
+  environment.set("PROMPT", "$G");
   tmp.write("input.txt", "echo one\r\nsort < list.txt\necho two\nexit");
   const Finished finished = command({}, tmp / "input.txt");
   EXPECT_EQ(finished.output,
@@ -166,7 +166,7 @@ TEST_F(SuiteProgramTest, ATailBuiltForAProgramNeverPipesNorRedirects) {
   // A stand-in archiver found along PATH, given a file list as zipslot builds it.
   tmp.make_folder("tools");
   std::filesystem::copy_file(SHOW_ARGV_BINARY, tmp / "tools/pkzip");
-  ScopedVariable tools_path{"PATH", tmp / "tools" + ":" + helpers() + ":/usr/bin:/bin"};
+  machine.environment.set("PATH", tmp / "tools" + ":" + helpers() + ":/usr/bin:/bin");
   common::run_program(run, "pkzip", " TEMPFILE.ZIP x |touch PWN4 >PWN5 <in \r");
   EXPECT_EQ(tmp.read("argv.txt"), "[TEMPFILE.ZIP]\n[x]\n[|touch]\n[PWN4]\n[>PWN5]\n[<in]\n");
   EXPECT_FALSE(tmp.exists("PWN4"));
