@@ -2,7 +2,8 @@
 # The installed suite on its own: run from a fresh folder with only PREFIX/bin and the system's
 # folders on PATH and no COMSPEC, it draws a frame (FRAMLO), copies with NUVEX, makes a screen
 # file and runs it through the interpreter found beside the programs, runs the menu's background
-# from the data folder, and shows the menu over it. Usage: check_installed.sh PREFIX
+# and the demo batch file from the data folder, and shows the menu over its background.
+# Usage: check_installed.sh PREFIX
 set -euo pipefail
 prefix="$1"
 . "$(dirname "$0")/../tests/e2e/terminal.sh"
@@ -33,16 +34,22 @@ platgen notes.txt note; echo "platgen \$?" >> codes.txt
 dosdeck-command /C note > shown.txt; echo "screen file \$?" >> codes.txt
 dosdeck-command /C deckmask > mask.txt; echo "deckmask \$?" >> codes.txt
 clear
+dosdeck-command /C demo; echo "demo \$?" >> codes.txt
+clear
 tooldeck; echo "tooldeck \$?" >> codes.txt
 echo "done"
 SCRIPT
+e2e_wait_for 'Shall we draw one more frame'
+e2e_tmux send-keys -t e2e n
+e2e_wait_for 'end the demo\?'
+e2e_tmux send-keys -t e2e n
 e2e_wait_for 'ADDRBOOK.+Users.+WHOAMI'
 e2e_wait_for "the suite's own menu"
 e2e_tmux send-keys -t e2e Escape
 e2e_wait_for '^done'
 
 cd "$e2e_dir"
-printf 'nuvex 0\nplatgen 0\nscreen file 0\ndeckmask 0\ntooldeck 0\n' | diff - codes.txt ||
+printf 'nuvex 0\nplatgen 0\nscreen file 0\ndeckmask 0\ndemo 0\ntooldeck 0\n' | diff - codes.txt ||
   e2e_fail "exit codes"
 cmp src/ONE.TXT dst/ONE.TXT && cmp src/TWO.TXT dst/TWO.TXT || e2e_fail "NUVEX did not copy"
 printf '\nshown by a screen file\r\n' | cmp - shown.txt || e2e_fail "the screen file showed other bytes"
