@@ -20,8 +20,9 @@ namespace common {
 enum class OutputMode : std::uint8_t { kBios, kDos };
 
 enum class EndKind : std::uint8_t {
-  kNormal,  // exit_with_code, or the end of the program's steps
-  kBreak,   // Ctrl-C at a key read, or the end of input there
+  kNormal,    // exit_with_code, or the end of the program's steps
+  kBreak,     // Ctrl-C at a key read, or the end of input there
+  kResident,  // the resident kit installed the program: its copy stays, the run ends with 0
 };
 
 struct SavedScreen {

@@ -7,6 +7,7 @@
 #include "dos/environment.h"
 #include "screen/keyboard.h"
 #include "dos/programs.h"
+#include "dos/resident_kit.h"
 #include "screen/video.h"
 
 namespace dos {
@@ -21,6 +22,8 @@ struct Machine {
   // The environment block the machine's programs read and the programs they start inherit;
   // empty unless the machine's maker fills it.
   Environment environment{};
+  // Left out by machines that keep no resident programs: every install is refused there.
+  ResidentKit& kit = no_resident_kit();
 };
 
 }  // namespace dos

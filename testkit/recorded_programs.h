@@ -27,6 +27,10 @@ class RecordedPrograms final : public dos::Programs {
  public:
   using Handler = std::function<dos::ExitWord(const dos::ProgramStart&)>;
 
+  RecordedPrograms() = default;
+  // `on_idle` hears each time the interpreter says DOS is idle (the machine's resident kit).
+  explicit RecordedPrograms(std::function<void()> on_idle) : on_idle_(std::move(on_idle)) {}
+
   // The exit word of the next start not yet answered; starts past the script end normally
   // with exit code 0.
   void answer(dos::ExitWord word) { answers_.push_back(word); }
@@ -43,7 +47,10 @@ class RecordedPrograms final : public dos::Programs {
   void set_break_checking(bool on) override { break_checking_ = on; }
   bool break_checking() const override { return break_checking_; }
   dos::HostName default_interpreter() override;
-  void dos_idle() override { ++idle_calls_; }
+  void dos_idle() override {
+    ++idle_calls_;
+    if (on_idle_) on_idle_();
+  }
   // How often the interpreter said DOS is idle (before each of its prompts).
   int idle_calls() const { return idle_calls_; }
 
@@ -54,6 +61,7 @@ class RecordedPrograms final : public dos::Programs {
   std::string default_interpreter_;
   bool break_checking_ = false;
   int idle_calls_ = 0;
+  std::function<void()> on_idle_;
 };
 
 }  // namespace testkit

@@ -2,7 +2,7 @@
 // every byte and hands it to the screen's console driver, keys from a script and a clock that
 // only moves when the program waits. Waiting for a key advances the fake clock to the moment
 // the next scripted key arrives, so timed waits run instantly and repeatably. Programs it starts
-// are recorded and answered from a script.
+// are recorded and answered from a script; resident programs live in an in-process kit.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "screen/keyboard.h"
 #include "dos/machine.h"
 #include "screen/screen_model.h"
+#include "testkit/in_process_kit.h"
 #include "testkit/recorded_programs.h"
 
 namespace testkit {
@@ -132,8 +133,10 @@ struct TestMachine {
   RecordingConsole console{screen};
   FakeClock clock;
   ScriptedKeyboard keyboard{clock};
-  RecordedPrograms programs;
-  dos::Machine machine{screen, console, keyboard, clock, programs};
+  InProcessKit kit;
+  // The interpreter's idle moments before each prompt reach the kit.
+  RecordedPrograms programs{[this] { kit.dos_idle(); }};
+  dos::Machine machine{screen, console, keyboard, clock, programs, dos::Environment{}, kit};
 
   // The whole visible screen as text, one UTF-8 row per line.
   std::vector<std::string> rows() const;
