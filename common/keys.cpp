@@ -51,7 +51,11 @@ void wait_key_seconds(Run& run, std::string_view seconds) {
     // Rather than poll without pause, sleep in the key wait until the second should turn.
     auto until_next_second = std::chrono::milliseconds(
         std::clamp((100 - static_cast<int>(clock.time().hundredths)) * 10, 1, 1000));
-    if (run.machine.keyboard.key_waiting(until_next_second)) return;
+    if (run.machine.keyboard.key_waiting(until_next_second)) {
+      // DOS's check for a key sees a Ctrl-C, and ends the program by it.
+      if (run.machine.keyboard.take_break()) throw ProgramEnd{0, EndKind::kBreak};
+      return;
+    }
     dos::DosTime now = clock.time();
     if (now.second != noted.second) {
       noted = now;
@@ -64,7 +68,17 @@ void input_line(Run& run, Text& destination) {
   Text line;
   std::vector<std::size_t> widths;  // of each typed byte's echo, for Backspace
   for (;;) {
-    screen::KeyCode key = next_key(run);
+    flush_output(run);
+    const std::optional<screen::KeyCode> read = run.machine.keyboard.read_key();
+    if (!read) {
+      // The last line of a file or pipe may lack its line end; the end of input after it is
+      // still a break.
+      if (!run.machine.keyboard.input_ended() || line.empty()) {
+        throw ProgramEnd{0, EndKind::kBreak};
+      }
+      break;
+    }
+    const screen::KeyCode key = *read;
     if (key > 0xFF) continue;  // extended keys have no meaning on a typed line
     char c = static_cast<char>(key);
     if (key == screen::keys::kEnter) break;

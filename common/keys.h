@@ -21,11 +21,13 @@ TimeOfDay time_of_day(Run& run);
 void read_key(Run& run);
 
 // Returns at the n-th change of the clock's second, or as soon as a key is waiting (the key
-// stays unread, so it is the next key the program reads).
+// stays unread, so it is the next key the program reads). A Ctrl-C waiting ends the program by
+// break.
 void wait_key_seconds(Run& run, std::string_view seconds);
 
 // Reads one edited line of up to 127 characters, echoed to standard output, then moves the
-// cursor to the next line.
+// cursor to the next line. The end of input after some characters ends the line (a file's last
+// line may lack its line end); with none typed it is a break.
 void input_line(Run& run, Text& destination);
 
 }  // namespace common

@@ -31,6 +31,8 @@ class Terminal final : public TerminalPort {
   Terminal& operator=(const Terminal&) = delete;
 
   bool available() const { return fd_ >= 0; }
+  // The device, for a wait that watches it beside other input; -1 without one.
+  int descriptor() const { return input_ended_ ? -1 : fd_; }
   // The terminal's rows and columns, where it tells them.
   std::optional<TerminalPosition> size() const;
   // Whether `other_fd` leads to this same device (standard input or output at the terminal).

@@ -1,8 +1,10 @@
 // TerminalKeyboard: keys from standard input. At the user's terminal the typed bytes go through
 // the key decoder (raw mode, escape sequences, Esc alone after a short silence); from a file or
-// a pipe the bytes are the keys, a 0 byte announcing a scan code as DOS reads it. At the end of
-// the input every read is a break and nothing is ever waiting, so a program can neither spin
-// nor hang on it.
+// a pipe the bytes are the keys, a 0 byte announcing a scan code as DOS reads it, and a line end
+// (LF, CR LF or CR) is Enter. At the end of the input every read is a break and a timed wait
+// sleeps out its time with nothing waiting, so a program can neither spin nor hang on it.
+// While keys come from a file or pipe, a Ctrl-C typed at the terminal (raw, so it sends no
+// signal) is still a break.
 #pragma once
 
 #include <chrono>
@@ -36,8 +38,11 @@ class TerminalKeyboard final : public screen::Keyboard {
  private:
   // Hands what the terminal has to the decoder, waiting up to `timeout` (none: without limit).
   Terminal::Input pull(std::optional<std::chrono::milliseconds> timeout);
-  // True once a byte of a file or pipe is held, waiting up to `timeout`.
-  bool hold_stream_byte(std::optional<std::chrono::milliseconds> timeout);
+  enum class StreamWait : std::uint8_t { kByte, kBreak, kNothing };
+  // Waits up to `timeout` for a byte of the file or pipe to hold, or a Ctrl-C at the terminal.
+  StreamWait hold_stream_byte(std::optional<std::chrono::milliseconds> timeout);
+  // Takes what the terminal has while keys come from elsewhere: only a Ctrl-C counts.
+  void look_for_typed_break(std::chrono::milliseconds wait);
   std::optional<screen::KeyCode> read_stream_key();
   void flush_output();
 
@@ -49,6 +54,8 @@ class TerminalKeyboard final : public screen::Keyboard {
   bool ended_ = false;
   screen::KeyDecoder decoder_;
   std::optional<std::uint8_t> held_;  // a byte of a file or pipe, read but not yet taken
+  bool line_end_open_ = false;        // a CR was taken: an LF right after it is the same Enter
+  bool break_typed_ = false;          // a Ctrl-C at the terminal while keys come from elsewhere
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include "host/host_console.h"
 #include "host/terminal_video.h"
 #include "host/tests/pseudo_terminal.h"
+#include "host/tests/test_pipe.h"
 
 namespace host {
 namespace {
@@ -19,29 +20,7 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testkit::PseudoTerminal;
 
-class Pipe {
- public:
-  Pipe() {
-    if (pipe(fds_) != 0) throw std::runtime_error("pipe failed");
-  }
-  ~Pipe() {
-    close_writer();
-    ::close(fds_[0]);
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-  int reader() const { return fds_[0]; }
-  void put(std::string_view bytes) const {
-    ASSERT_EQ(::write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void close_writer() {
-    if (fds_[1] >= 0) ::close(fds_[1]);
-    fds_[1] = -1;
-  }
-
- private:
-  int fds_[2] = {-1, -1};
-};
+using testkit::Pipe;
 
 class TerminalKeyboardTest : public ::testing::Test {
  protected:
@@ -67,6 +46,8 @@ TEST_F(TerminalKeyboardTest, PipedBytesAreKeysAsDosReadsThem) {
   EXPECT_EQ(rest, 'A');
 }
 
+// A key read at the end is a break at once; a timed wait there waits out its time (a program
+// that polls for a key in a loop would spin otherwise), with nothing waiting.
 TEST_F(TerminalKeyboardTest, EndOfPipedInputIsABreakAtOnce) {
   Pipe input;
   TerminalKeyboard keyboard{terminal, video, console, input.reader()};
@@ -74,11 +55,14 @@ TEST_F(TerminalKeyboardTest, EndOfPipedInputIsABreakAtOnce) {
   input.put("z");
   input.close_writer();
   EXPECT_EQ(keyboard.read_key(), screen::KeyCode{'z'});
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(keyboard.key_waiting(seconds(60)));
-  EXPECT_FALSE(keyboard.key_waiting(seconds(60)));
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(keyboard.key_waiting(milliseconds(200)));
+  EXPECT_FALSE(keyboard.key_waiting(milliseconds(200)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(400));
+  start = std::chrono::steady_clock::now();
   EXPECT_EQ(keyboard.read_key(), std::nullopt);
   EXPECT_EQ(keyboard.read_key(), std::nullopt);
+  EXPECT_TRUE(keyboard.input_ended());
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(30));
 }
 
@@ -115,7 +99,9 @@ TEST_F(TerminalKeyboardTest, TerminalGoneIsABreak) {
   TerminalKeyboard keyboard{terminal, video, console, pty.slave()};
   pty.close_master();
   EXPECT_EQ(keyboard.read_key(), std::nullopt);
-  EXPECT_FALSE(keyboard.key_waiting(seconds(60)));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(keyboard.key_waiting(milliseconds(200)));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(200));
 }
 
 }  // namespace
