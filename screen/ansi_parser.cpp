@@ -134,4 +134,14 @@ void AnsiParser::feed(std::uint8_t byte, AnsiHandler& handler) {
   }
 }
 
+void AnsiParser::feed_glyph(std::uint8_t ch, AnsiHandler& handler) {
+  if (state_ == State::kGround) {
+    handler.print(ch);
+    return;
+  }
+  const Transition t =
+      kTable[static_cast<std::size_t>(ByteClass::kHigh)][static_cast<std::size_t>(state_)];
+  state_ = static_cast<State>(t.next);
+}
+
 }  // namespace screen

@@ -28,6 +28,10 @@ class AnsiParser {
   void feed(std::span<const std::uint8_t> bytes, AnsiHandler& handler) {
     for (auto b : bytes) feed(b, handler);
   }
+  // A character decoded from a terminal's UTF-8 into a code page 437 byte: outside a sequence
+  // it is printed as the glyph it is, even when that byte is a control's; inside one it spoils
+  // the sequence as any byte 80h-FFh does.
+  void feed_glyph(std::uint8_t ch, AnsiHandler& handler);
 
  private:
   enum class State : std::uint8_t { kGround, kEscape, kCsiParam, kCsiIgnore };

@@ -115,6 +115,39 @@ void ScreenModel::teletype(std::uint8_t ch) {
 
 void ScreenModel::write_console(std::span<const std::uint8_t> bytes) { parser_.feed(bytes, *this); }
 
+void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kUnknown = '?';
+  auto glyph = [this](char32_t code_point) {
+    parser_.feed_glyph(cp437::from_unicode(code_point).value_or(kUnknown), *this);
+  };
+  for (const std::uint8_t b : bytes) {
+    if (utf8_left_ > 0) {
+      if ((b & 0xC0) == 0x80) {
+        utf8_code_ = (utf8_code_ << 6) | (b & 0x3Fu);
+        if (--utf8_left_ == 0) glyph(utf8_code_);
+        continue;
+      }
+      // Cut short: the unfinished character shows as unknown, this byte starts afresh.
+      utf8_left_ = 0;
+      glyph(0xFFFD);
+    }
+    if (b < 0x80) {
+      parser_.feed(b, *this);
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      utf8_code_ = b & 0x1Fu;
+      utf8_left_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      utf8_code_ = b & 0x0Fu;
+      utf8_left_ = 2;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      utf8_code_ = b & 0x07u;
+      utf8_left_ = 3;
+    } else {
+      glyph(0xFFFD);
+    }
+  }
+}
+
 Cell ScreenModel::cell(int row, int col) const {
   if (!in_memory(row, col)) return kBlank;
   return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];

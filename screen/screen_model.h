@@ -46,12 +46,18 @@ class ScreenModel final : public Video, private AnsiHandler {
 
   // The console driver: bytes that reach the screen through DOS output.
   void write_console(std::span<const std::uint8_t> bytes);
+  // Bytes a program writes to the console host's terminal: UTF-8 text, each character shown as
+  // the code page 437 cell of its glyph ("?" for one the code page lacks or a malformed
+  // sequence), around the console driver's sequences. A character may arrive split across
+  // calls.
+  void write_terminal(std::span<const std::uint8_t> bytes);
 
   // Reading back.
   Cell cell(int row, int col) const;
   // A row as UTF-8 (code page 437 glyphs), trailing blanks kept: always 80 characters.
   std::string row_text(int row) const;
   int rows() const { return mode_rows_; }
+  CursorPos cursor() const { return cursor_; }
   std::uint8_t console_attribute() const { return sgr_attr_; }
   int bell_count() const { return bells_; }
 
@@ -80,6 +86,9 @@ class ScreenModel final : public Video, private AnsiHandler {
   int bells_ = 0;
   std::bitset<kMemoryRows> damage_;
   AnsiParser parser_;
+  // A UTF-8 character begun by write_terminal and not yet complete.
+  char32_t utf8_code_ = 0;
+  int utf8_left_ = 0;
   ScreenListener* listener_ = nullptr;
 };
 

@@ -316,3 +316,38 @@ TEST(ScreenModel, DamageNamesChangedRowsOnce) {
 
 }  // namespace
 }  // namespace screen
+
+namespace screen {
+namespace {
+
+// What a program writes to the console host's terminal is UTF-8: each character becomes the
+// cell of its code page 437 glyph, a glyph of a control byte shows and never acts, and the
+// console driver's sequences around the text still work.
+TEST(ScreenModelTerminal, Utf8BecomesCodePageCells) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> writes;  // one call each, so characters can be split
+    std::string_view row0;
+    CursorPos end;
+  };
+  const Case cases[] = {
+      {"box drawing", {"╔═╗"sv}, "╔═╗"sv, {0, 3}},
+      {"control glyphs print", {"☺◙←"sv}, "☺◙←"sv, {0, 3}},
+      {"split across writes", {"a\xe2\x95"sv, "\x94"sv, "b"sv}, "a╔b"sv, {0, 3}},
+      {"not in the code page", {"x€y"sv}, "x?y"sv, {0, 3}},
+      {"malformed bytes", {"a\xff\x80z"sv}, "a??z"sv, {0, 4}},
+      {"cut short by ASCII", {"\xe2\x95z"sv}, "?z"sv, {0, 2}},
+      {"sequences still act", {"\x1b[1;5H▒\x1b[1;1Hé"sv}, "é   ▒"sv, {0, 1}},
+      {"a glyph inside a sequence spoils it", {"\x1b[2é;3HX"sv}, "X"sv, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScreenModel screen;
+    for (auto w : c.writes) screen.write_terminal(bytes_of(w));
+    EXPECT_EQ(screen.row_text(0), padded(c.row0));
+    EXPECT_EQ(screen.get_cursor(), c.end);
+  }
+}
+
+}  // namespace
+}  // namespace screen

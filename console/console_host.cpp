@@ -1,0 +1,187 @@
+#include "console/console_host.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <filesystem>
+#include <span>
+
+namespace console {
+namespace {
+
+// A round of the loop takes in at most this much, so that keys and frames get their turn while
+// a program floods its terminal; take_waiting_output() goes on until nothing is waiting.
+constexpr std::size_t kOutputPerRound = 256 * 1024;
+constexpr std::size_t kWaitingOutputBound = 16 * 1024 * 1024;
+
+}  // namespace
+
+class ConsoleHost::ProgramOutput final : public FdWatch {
+ public:
+  explicit ProgramOutput(ConsoleHost& host) : host_(host) {}
+  int fd() const override { return host_.program_ ? host_.program_->master_fd() : -1; }
+  short events() const override {
+    if (host_.master_closed_) return 0;
+    return static_cast<short>(POLLIN | (host_.to_program_.empty() ? 0 : POLLOUT));
+  }
+  void ready(short revents) override {
+    if ((revents & POLLOUT) != 0) host_.write_to_program();
+    if ((revents & (POLLIN | POLLHUP | POLLERR)) != 0) take(kOutputPerRound);
+  }
+
+  // Reads until nothing is waiting or `bound` bytes are in; answers how many came.
+  std::size_t take(std::size_t bound) {
+    std::size_t taken = 0;
+    while (taken < bound && !host_.master_closed_) {
+      const ssize_t got = read(fd(), buffer_.data(), buffer_.size());
+      if (got > 0) {
+        host_.screen_.write_terminal(
+            std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(got)));
+        taken += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      // EIO: no process holds the terminal any more; the command's end comes by SIGCHLD.
+      host_.master_closed_ = true;
+    }
+    return taken;
+  }
+
+ private:
+  ConsoleHost& host_;
+  std::array<std::uint8_t, 64 * 1024> buffer_{};
+};
+
+ConsoleHost::ConsoleHost(Frontend& frontend)
+    : frontend_(frontend),
+      output_watch_(std::make_unique<ProgramOutput>(*this)),
+      signals_([this](int signal) { on_signal(signal); }) {
+  loop_.watch(signals_);
+}
+
+ConsoleHost::~ConsoleHost() { loop_.unwatch(*output_watch_); }
+
+void ConsoleHost::start(const std::vector<std::string>& argv,
+                        const std::vector<std::string>& environment) {
+  frontend_.attach(*this);
+  if (ended_) return;
+  program_ = std::make_unique<ProgramTerminal>(argv, environment);
+  loop_.watch(*output_watch_);
+}
+
+int ConsoleHost::run() {
+  while (!ended_) {
+    std::optional<std::chrono::milliseconds> timeout;
+    if (const auto due = frontend_.deadline()) {
+      timeout = std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()),
+                         std::chrono::milliseconds{0});
+    }
+    loop_.run_once(timeout);
+    // A SIGCHLD can be merged with another, or come while the loop was busy: look anyway.
+    if (!ended_ && program_) {
+      if (const auto code = program_->poll_exit()) command_ended(*code);
+    }
+    frontend_.tick();
+  }
+  return exit_code_;
+}
+
+void ConsoleHost::end(int exit_code) {
+  if (ended_) return;
+  if (program_) program_->end();
+  ended_ = true;
+  exit_code_ = exit_code;
+}
+
+void ConsoleHost::take_waiting_output() { output_watch_->take(kWaitingOutputBound); }
+
+void ConsoleHost::user_keys(std::string_view bytes) { send_to_program(bytes); }
+
+void ConsoleHost::send_to_program(std::string_view bytes) {
+  to_program_.append(bytes);
+  write_to_program();
+}
+
+void ConsoleHost::write_to_program() {
+  while (!to_program_.empty() && program_ && !master_closed_) {
+    const ssize_t put = write(program_->master_fd(), to_program_.data(), to_program_.size());
+    if (put > 0) {
+      to_program_.erase(0, static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    // Full (the program is not reading): the rest goes when the terminal takes it.
+    break;
+  }
+}
+
+void ConsoleHost::on_signal(int signal) {
+  switch (signal) {
+    case SIGCHLD:
+      if (program_) {
+        if (const auto code = program_->poll_exit()) command_ended(*code);
+      }
+      break;
+    case SIGWINCH:
+      frontend_.resized();
+      break;
+    default:
+      ending_signal_ = signal;
+      end(128 + signal);
+      break;
+  }
+}
+
+void ConsoleHost::command_ended(int exit_code) {
+  if (ended_) return;
+  // What it wrote last is on the screen it leaves.
+  output_watch_->take(kWaitingOutputBound);
+  ended_ = true;
+  exit_code_ = exit_code;
+}
+
+std::vector<std::string> command_environment(const std::vector<std::string>& host_environment,
+                                             const std::string& suite_folder) {
+  std::vector<std::string> out;
+  std::string path;
+  std::string terminfo_dirs;
+  for (const auto& entry : host_environment) {
+    if (entry.starts_with("PATH=")) {
+      path = entry.substr(5);
+    } else if (entry.starts_with("TERMINFO_DIRS=")) {
+      terminfo_dirs = entry.substr(14);
+    } else if (!entry.starts_with("COMSPEC=") && !entry.starts_with("TERM=") &&
+               !entry.starts_with("COLUMNS=") && !entry.starts_with("LINES=")) {
+      out.push_back(entry);
+    }
+  }
+  if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  if (!suite_folder.empty()) {
+    path = suite_folder + ":" + path;
+    out.push_back("COMSPEC=" + suite_folder + "/" + kInterpreterFile);
+    // The description ships beside the binaries' folder, in the build tree as when installed.
+    const std::filesystem::path shipped =
+        (std::filesystem::path(suite_folder) / ".." / "share" / "terminfo").lexically_normal();
+    std::error_code error;
+    if (std::filesystem::exists(shipped / "d" / "dosdeck", error)) {
+      // The empty entry at the end keeps ncurses' own places in the search.
+      terminfo_dirs = shipped.string() + ":" + terminfo_dirs;
+    }
+  }
+  out.push_back("PATH=" + path);
+  out.push_back("TERM=dosdeck");
+  if (!terminfo_dirs.empty()) out.push_back("TERMINFO_DIRS=" + terminfo_dirs);
+  return out;
+}
+
+std::string executable_folder() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  return self.parent_path().string();
+}
+
+}  // namespace console

@@ -1,0 +1,118 @@
+// dosdeck, the console host: see console_host.h.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "console/console_host.h"
+#include "console/headless_frontend.h"
+#include "console/options.h"
+#include "console/terminal_frontend.h"
+
+extern char** environ;
+
+namespace {
+
+int run_headless(const console::Options& options, const std::vector<std::string>& command,
+                 const std::vector<std::string>& environment) {
+  int script_fd = -1;
+  if (options.script == "-") {
+    script_fd = STDIN_FILENO;
+  } else if (!options.script.empty()) {
+    script_fd = open(options.script.c_str(), O_RDONLY | O_CLOEXEC);
+    if (script_fd < 0) {
+      std::cerr << "dosdeck: cannot open the script " << options.script << "\n";
+      return 2;
+    }
+  }
+  std::ofstream dump_file;
+  if (!options.dump.empty()) {
+    dump_file.open(options.dump, std::ios::binary | std::ios::trunc);
+    if (!dump_file) {
+      std::cerr << "dosdeck: cannot write the dump file " << options.dump << "\n";
+      return 2;
+    }
+  }
+  console::HeadlessFrontend frontend(script_fd, options.dump.empty() ? std::cout : dump_file,
+                                     options.attributes);
+  console::ConsoleHost host(frontend);
+  int code = 0;
+  try {
+    host.start(command, environment);
+    code = host.run();
+  } catch (const console::StartError& error) {
+    std::cerr << "dosdeck: " << error.what() << "\n";
+    return 127;
+  }
+  frontend.final_dump();
+  if (host.ending_signal()) console::end_by_signal(*host.ending_signal());
+  return frontend.failure().value_or(code);
+}
+
+int run_in_terminal(const std::vector<std::string>& command,
+                    const std::vector<std::string>& environment) {
+  int in = STDIN_FILENO;
+  int out = STDOUT_FILENO;
+  if (!isatty(in) || !isatty(out)) {
+    in = out = open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (in < 0) {
+      std::cerr << "dosdeck: no terminal to show the screen in (see --headless)\n";
+      return 2;
+    }
+  }
+  std::optional<int> signal;
+  int code = 0;
+  {
+    console::TerminalFrontend frontend(in, out);
+    console::ConsoleHost host(frontend);
+    try {
+      host.start(command, environment);
+      code = host.run();
+    } catch (const console::StartError& error) {
+      frontend.restore();
+      std::cerr << "dosdeck: " << error.what() << "\n";
+      return 127;
+    }
+    signal = host.ending_signal();
+  }
+  if (signal) console::end_by_signal(*signal);
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  const auto parsed = console::parse_options(args);
+  if (const auto* answer = std::get_if<console::Answer>(&parsed)) {
+    if (*answer == console::Answer::kHelp) {
+      std::cout << console::usage_text();
+    } else {
+      std::cout << "dosdeck " DOSDECK_VERSION "\n";
+    }
+    return 0;
+  }
+  if (const auto* error = std::get_if<console::UsageError>(&parsed)) {
+    std::cerr << "dosdeck: " << error->message << "\nTry 'dosdeck --help'.\n";
+    return 2;
+  }
+  const auto& options = std::get<console::Options>(parsed);
+
+  const std::string suite = console::executable_folder();
+  std::vector<std::string> host_environment;
+  for (char** e = environ; *e != nullptr; ++e) host_environment.emplace_back(*e);
+  const std::vector<std::string> environment =
+      console::command_environment(host_environment, suite);
+  std::vector<std::string> command = options.command;
+  if (command.empty()) command.push_back(suite + "/" + console::kInterpreterFile);
+
+  try {
+    return options.headless ? run_headless(options, command, environment)
+                            : run_in_terminal(command, environment);
+  } catch (const std::exception& error) {
+    std::cerr << "dosdeck: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,72 @@
+#include "console/options.h"
+
+namespace console {
+
+std::variant<Options, Answer, UsageError> parse_options(const std::vector<std::string>& args) {
+  Options options;
+  std::size_t i = 0;
+  auto value = [&](const std::string& option) -> std::variant<std::string, UsageError> {
+    if (i + 1 >= args.size()) return UsageError{"option " + option + " needs a value"};
+    return args[++i];
+  };
+  for (; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg.empty() || arg[0] != '-' || arg == "-") break;
+    if (arg == "--help" || arg == "-h") return Answer::kHelp;
+    if (arg == "--version") return Answer::kVersion;
+    if (arg == "--headless") {
+      options.headless = true;
+    } else if (arg == "--attributes") {
+      options.attributes = true;
+    } else if (arg == "--script" || arg == "--dump") {
+      auto given = value(arg);
+      if (auto* error = std::get_if<UsageError>(&given)) return *error;
+      (arg == "--script" ? options.script : options.dump) = std::get<std::string>(given);
+    } else {
+      return UsageError{"unknown option " + arg};
+    }
+  }
+  options.command.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+  if (!options.headless && (!options.script.empty() || !options.dump.empty() ||
+                            options.attributes)) {
+    return UsageError{"--script, --dump and --attributes go with --headless"};
+  }
+  return options;
+}
+
+std::string usage_text() {
+  return R"(Usage: dosdeck [COMMAND [ARGUMENT...]]
+       dosdeck --headless [--script FILE] [--dump FILE] [--attributes] [COMMAND [ARGUMENT...]]
+
+Runs COMMAND in an 80x25 PC screen shown in this terminal (without one, the suite's command
+interpreter at its DOS prompt) and ends with its exit code. At 80x25 or larger the screen is
+shown whole at the top left; smaller, the part around the cursor, with a hint.
+
+Options:
+  --headless      no terminal: keys from the script, the last screen written out at the end
+  --script FILE   the headless script: a file, a FIFO, or - for standard input
+  --dump FILE     where the screens go (standard output when not given)
+  --attributes    also write the screen's attributes, as rows of hexadecimal digits
+  --help          this text
+  --version       the version
+
+Script words, one a line:
+  keys NAME...        keys by name (Enter Escape Tab S-Tab BSpace Up Down Left Right Home
+                      End PageUp PageDown Insert Delete F1-F12 C-a..C-z C-\) or literal text
+  type TEXT           the rest of the line, typed
+  wait row R TEXT     until row R (from 1) holds TEXT
+  wait screen TEXT    until some row holds TEXT
+  wait match REGEX    until some row matches REGEX
+  wait exit           until COMMAND has ended
+  timeout SECONDS     the bound of the waits that follow (20 at first)
+  dump [attributes] [FILE]   the screen now
+
+Exit status: COMMAND's; 124 when a headless wait runs out; 2 for a wrong option.
+)";
+}
+
+}  // namespace console
