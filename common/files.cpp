@@ -108,6 +108,7 @@ void WorkPath::truncate(std::size_t size) {
 }
 
 std::optional<Text> find_first(Run& run, std::string_view filespec) {
+  flush_output(run);
   FileState& files = run.files;
   filespec = text_bytes(filespec);
   if (filespec.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
@@ -131,6 +132,8 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
 std::optional<Text> find_next(Run& run) { return take_match(run.files, run.files.search.next()); }
 
 std::uint32_t found_size(const Run& run) { return run.files.search.record().size; }
+
+std::uint64_t found_host_size(const Run& run) { return run.files.search.record().host_size; }
 
 bool is_read_only_file(Run& run, std::string_view name) {
   dos::FileSearch search;
@@ -235,10 +238,12 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
 }  // namespace
 
 CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
+  flush_output(run);
   return copy_one(run, text_bytes(source), text_bytes(target), rule, std::nullopt);
 }
 
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
+  flush_output(run);
   return copy_one(run, run.files.full_name(), text_bytes(target), rule,
                   run.files.search.record().stamp);
 }
@@ -262,6 +267,7 @@ void report_dos_error(Run& run, dos::DosError error) {
 }
 
 int delete_matches(Run& run, std::string_view filespec) {
+  flush_output(run);
   int deleted = 0;
   for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
     if (dos::delete_file(run.files.names, *match)) ++deleted;
@@ -271,6 +277,7 @@ int delete_matches(Run& run, std::string_view filespec) {
 
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                const std::function<void()>& print) {
+  flush_output(run);
   dos::DosNames& names = run.files.names;
   dos::DosResult<Handle> opened = dos::DosFailure{dos::DosError::kInvalidFunction};
   switch (mode) {

@@ -26,6 +26,8 @@ std::optional<Text> find_next(Run& run);
 
 // The size in bytes of the match of the latest find_first or find_next (FFFFFFFFh past 4 GiB).
 std::uint32_t found_size(const Run& run);
+// The same match's whole size, past 4 GiB too.
+std::uint64_t found_host_size(const Run& run);
 
 // Whether `name` names a read-only file (hidden ones too). Leaves the run's search as it is.
 bool is_read_only_file(Run& run, std::string_view name);

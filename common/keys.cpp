@@ -9,15 +9,11 @@
 #include <vector>
 
 #include "common/numbers.h"
+#include "common/screen.h"
 
 namespace common {
 
 namespace {
-
-void flush_output(Run& run) {
-  run.machine.console.flush();
-  run.machine.video.flush();
-}
 
 screen::KeyCode next_key(Run& run) {
   flush_output(run);

@@ -4,6 +4,8 @@
 // ended program, so after a start that failed the last exit code reads 0.
 #include "common/programs.h"
 
+#include "common/screen.h"
+
 #include <algorithm>
 
 #include "common/text.h"
@@ -28,6 +30,7 @@ std::string_view without_trailing_blanks(std::string_view text) {
 }
 
 std::optional<ExitWord> start(Run& run, const dos::HostName& program, std::string_view tail) {
+  flush_output(run);
   dos::ProgramStart request{program, std::string(tail.substr(0, dos::kMaxCommandTail)),
                             run.first_block, run.second_block, run.machine.environment};
   dos::DosResult<ExitWord> word = run.machine.programs.load_and_execute(request);

@@ -101,6 +101,11 @@ std::string expand_escapes(std::string_view text) {
   return out;
 }
 
+void flush_output(Run& run) {
+  run.machine.console.flush();
+  run.machine.video.flush();
+}
+
 void print_text(Run& run, std::string_view text) {
   if (run.output_mode == OutputMode::kDos) {
     std::string bytes = expand_escapes(text);

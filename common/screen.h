@@ -17,6 +17,11 @@ std::string expand_escapes(std::string_view text);
 
 void print_text(Run& run, std::string_view text);
 
+// Hands what DOS output and the BIOS drawing hold back to the display. Key reads, timed waits,
+// file work and started programs call it first, so the user sees what is going on before it
+// takes its time.
+void flush_output(Run& run);
+
 void set_bios_output(Run& run);
 void set_dos_output(Run& run);
 void save_output_mode(Run& run);

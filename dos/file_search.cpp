@@ -163,8 +163,9 @@ DosStatus FileSearch::next() {
     if ((attributes & kSpecial & ~search_attributes_) != 0) continue;
     record_.attribute = attributes;
     record_.stamp = stamp_from_host(st.st_mtim.tv_sec);
-    record_.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        static_cast<std::uint64_t>(st.st_size), std::numeric_limits<std::uint32_t>::max()));
+    record_.host_size = static_cast<std::uint64_t>(st.st_size);
+    record_.size = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(record_.host_size, std::numeric_limits<std::uint32_t>::max()));
     record_.name = candidate.dos_name.empty() ? candidate.host_name : candidate.dos_name;
     return Done{};
   }

@@ -28,6 +28,8 @@ struct SearchRecord {
   FileStamp stamp;
   // Sizes past 4 GiB read as the largest 32-bit size.
   std::uint32_t size = 0;
+  // The whole size, for sums that must not wrap.
+  std::uint64_t host_size = 0;
   // Code page 437, spelled as on disk.
   std::string name;
 };

@@ -6,6 +6,8 @@ namespace host {
 
 HostMachine::HostMachine() {
   if (auto size = terminal_.size()) video_.set_terminal_size(size->row, size->col);
+  // With no terminal at all (cron, a detached job) what the program shows goes to the log.
+  if (!terminal_.available()) video_.write_text_lines_to(2);
 }
 
 HostMachine::~HostMachine() { restore_terminal(); }
@@ -18,6 +20,7 @@ void HostMachine::flush() {
 void HostMachine::restore_terminal() {
   flush();
   video_.leave_alternate_screen();
+  video_.end_text_line();
   terminal_.restore();
 }
 

@@ -76,7 +76,14 @@ bool TerminalVideo::shows_whole_screen() const {
   return visible_rows_ == screen::kModeRows && visible_cols_ == screen::kColumns;
 }
 
+void TerminalVideo::write_text_lines_to(int fd) { text_lines_ = std::make_unique<TextLines>(fd); }
+
+void TerminalVideo::end_text_line() {
+  if (text_lines_) text_lines_->end_line();
+}
+
 void TerminalVideo::set_mode(std::uint8_t mode) {
+  if (text_lines_) text_lines_->end_line();
   position_known_ = true;
   shadow_.set_mode(mode);
 }
@@ -84,6 +91,7 @@ void TerminalVideo::set_mode(std::uint8_t mode) {
 std::uint8_t TerminalVideo::get_mode() { return shadow_.get_mode(); }
 
 void TerminalVideo::set_cursor(screen::CursorPos pos) {
+  if (text_lines_ && pos.row != shadow_.get_cursor().row) text_lines_->end_line();
   shadow_.set_cursor(pos);
   position_known_ = true;
 }
@@ -104,6 +112,7 @@ void TerminalVideo::write_cell(screen::Cell cell) {
 }
 
 void TerminalVideo::teletype(std::uint8_t ch) {
+  if (text_lines_) text_lines_->teletype(ch);
   need_position();
   shadow_.teletype(ch);
 }
@@ -114,6 +123,7 @@ void TerminalVideo::write_console(std::span<const std::uint8_t> bytes) {
 }
 
 void TerminalVideo::flush() {
+  if (text_lines_) text_lines_->flush();
   leave_scroll_region();
   if (position_known_) {
     const screen::CursorPos at = shadow_.get_cursor();

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "host/terminal_port.h"
+#include "host/text_lines.h"
 #include "screen/screen_model.h"
 #include "screen/video.h"
 
@@ -46,6 +48,11 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   void write_console(std::span<const std::uint8_t> bytes);
   // The end of the program: an alternate screen still shown gives the user's screen back.
   void leave_alternate_screen();
+
+  // With no terminal at all, the teletype's text also goes to `fd` (standard error) as plain
+  // lines; a line in progress is ended by end_text_line() (the program ends or starts another).
+  void write_text_lines_to(int fd);
+  void end_text_line();
 
   // The terminal's size in rows and columns; 80 x 25 until told.
   void set_terminal_size(int rows, int columns);
@@ -92,6 +99,7 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   std::string out_;
   std::string scratch_;
   std::optional<screen::ScreenModel> kept_shadow_;
+  std::unique_ptr<TextLines> text_lines_;
 };
 
 }  // namespace host

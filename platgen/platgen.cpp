@@ -3,6 +3,8 @@
 // the copy command that joins header and text, the clean-up and the closing notes.
 #include "platgen/platgen.h"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/files.h"
@@ -26,6 +28,8 @@ constexpr const char* kHeaderEnd = "\\\\32\r\n";
 // The copy command's line holds " /C copy com....tmp /b + " and " /a " and ".com " around
 // Source and Name: 35 characters, and a tail holds 126.
 constexpr std::size_t kLongestNames = 91;
+// The most text a screen file can hold: its header and the text share one 64 KB segment.
+constexpr std::uint64_t kLargestSource = 63'900;
 
 constexpr const char* kHelp[] = {
     "Syntax---:  PLATGEN [Source.Ext] [Comname]\n\r",
@@ -89,13 +93,13 @@ void run(common::Run& run) {
     common::wait_key_seconds(run, "2");
     help(run);
   }
-  common::Text size = "0";
+  // Summed in 64 bits: a 32-bit sum lets a source of 4 GiB and a little more pass as small.
+  std::uint64_t total = 0;
   do {
-    common::number_add(common::number_text(static_cast<std::int32_t>(common::found_size(run))),
-                       size);
+    total += common::found_host_size(run);
   } while (common::find_next(run));
-  common::number_greater(run, size, "63900");
-  if (run.last_exit_code >= 1) {
+  if (total > kLargestSource) {
+    const std::string size = std::to_string(total);
     common::print_text(run, source);
     common::print_text(run, " has ");
     common::print_text(run, size);

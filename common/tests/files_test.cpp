@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -554,6 +555,30 @@ TEST_F(FilesTest, ErrorReportsInBiosOutputModeGoToTheScreen) {
   EXPECT_EQ(tm.screen.row_text(0).substr(0, 34), "*** ERROR ***  Insufficient memory");
   EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{1, 0}));
   EXPECT_TRUE(tm.console.bytes().empty());
+}
+
+// A long copy must not keep the banner before it off the screen: each file service hands the
+// output held back to the display before it starts.
+TEST_F(FilesTest, FileWorkShowsTheOutputBeforeIt) {
+  struct Case {
+    const char* name;
+    std::function<void()> work;
+  };
+  ASSERT_TRUE(find_first(run, "readme"));
+  const Case cases[] = {
+      {"copy of a match", [&] { EXPECT_EQ(copy_match(run, "copied2", CopyRule::kAlways).outcome, CopyOutcome::kCopied); }},
+      {"search", [&] { find_first(run, "*.*"); }},
+      {"copy", [&] { copy("readme", "copied"); }},
+      {"delete", [&] { delete_matches(run, "*.nothing"); }},
+      {"write into a file",
+       [&] { EXPECT_TRUE(write_into_file(run, "LOG.TXT", FileWrite::kCreate, [] {})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int flushes = tm.console.flushes();
+    c.work();
+    EXPECT_GT(tm.console.flushes(), flushes);
+  }
 }
 
 TEST_F(FilesTest, DeletingEveryMatchPassesOverWhatCannotGo) {

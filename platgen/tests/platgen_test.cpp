@@ -3,6 +3,7 @@
 // the notes, and every way it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,19 +91,26 @@ TEST_F(PlatgenTest, TheSizeOfEveryMatchCounts) {
       {"one byte more", {{"a.txt", 63'901}}, "a.txt", false},
       {"wildcards add up", {{"a.txt", 40'000}, {"b.txt", 23'901}}, "*.txt", false},
       {"wildcards within the limit", {{"a.txt", 40'000}, {"b.txt", 23'900}}, "*.TXT", true},
+      // 100 in 32 bits.
+      {"past 4 GiB", {{"huge.txt", 4'294'967'396}}, "huge.txt", false},
+      {"a total past 4 GiB", {{"a.txt", 2'147'483'648}, {"b.txt", 2'147'483'748}}, "*.txt", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const auto& [name, size] : c.files) folder.write("work/" + name, std::string(size, 'x'));
+    std::size_t total = 0;
+    for (const auto& [name, size] : c.files) {
+      folder.write("work/" + name, std::string(std::min<std::size_t>(size, 65'536), 'x'));
+      std::filesystem::resize_file(folder / ("work/" + name), size);  // large ones stay sparse
+      total += size;
+    }
     tm.programs.clear();
     tm.screen.set_mode(3);
     platgen(std::string(" ") + c.source + " big");
     EXPECT_EQ(tm.programs.starts().size(), c.accepted ? 1u : 0u);
     EXPECT_FALSE(folder.exists("work/" + kTemporary));
     if (!c.accepted) {
-      std::string size = std::to_string(c.files.size() == 1 ? c.files[0].second : 63'901);
-      EXPECT_EQ(screen_lines()[0],
-                std::string(c.source) + " has " + size + " bytes which excedes the 63,900 limit!");
+      EXPECT_EQ(screen_lines()[0], std::string(c.source) + " has " + std::to_string(total) +
+                                       " bytes which excedes the 63,900 limit!");
       EXPECT_EQ(screen_lines()[2], "Syntax---:  PLATGEN [Source.Ext] [Comname]");
     }
     for (const auto& [name, size] : c.files) std::remove((folder / ("work/" + name)).c_str());

@@ -1,0 +1,77 @@
+// The teletype's text as lines. Bytes are collected and written at each flush (before a key wait
+// and at the end), never one call per byte.
+#include "host/text_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+
+#include "screen/cp437.h"
+
+namespace host {
+namespace {
+
+constexpr std::size_t kBufferSize = 16 * 1024;
+
+// The first byte of a UTF-8 sequence, where a Backspace stops taking bytes back.
+bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+}  // namespace
+
+void TextLines::teletype(std::uint8_t ch) {
+  switch (ch) {
+    case 0x07:  // the bell has no text
+    case 0x0D:  // a carriage return starts the same row again: the line goes on in the log
+      return;
+    case 0x0A:
+      out_ += '\n';
+      blanks_ = 0;
+      line_open_ = false;
+      break;
+    case 0x08:
+      if (blanks_ > 0) {
+        --blanks_;
+      } else if (line_open_ && !out_.empty() && out_.back() != '\n') {
+        while (!out_.empty() && !starts_character(out_.back())) out_.pop_back();
+        if (!out_.empty()) out_.pop_back();
+      }
+      return;
+    case ' ':
+      ++blanks_;
+      line_open_ = true;
+      return;
+    default:
+      out_.append(blanks_, ' ');
+      blanks_ = 0;
+      screen::cp437::append_utf8(out_, ch);
+      line_open_ = true;
+      break;
+  }
+  if (out_.size() >= kBufferSize) flush();
+}
+
+void TextLines::end_line() {
+  if (line_open_) teletype(0x0A);
+  flush();
+}
+
+void TextLines::flush() {
+  write_out(out_);
+  out_.clear();
+}
+
+void TextLines::write_out(std::string_view bytes) {
+  while (!bytes.empty() && !output_broken_) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      output_broken_ = true;  // no standard error either: the text is lost, as on a screen
+    }
+  }
+}
+
+}  // namespace host

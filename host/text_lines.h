@@ -1,0 +1,36 @@
+// TextLines: the BIOS teletype's text as plain lines, for a program with no terminal at all (run
+// from cron, or detached from any terminal): what it would have shown goes to standard error,
+// so that a log keeps its usage and error lines. Glyphs in UTF-8, a line end for each line feed
+// and each move to another row, trailing blanks dropped; no cursor moves, no colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+class TextLines {
+ public:
+  // `fd` is standard error (2); tests pass a descriptor of their own.
+  explicit TextLines(int fd = 2) : fd_(fd) {}
+  ~TextLines() { end_line(); }
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+
+  void teletype(std::uint8_t ch);
+  // The cursor went to another row, or the screen was cleared: a line in progress ends.
+  void end_line();
+  // Hands out what is written so far; a line in progress goes on where it stopped.
+  void flush();
+
+ private:
+  void write_out(std::string_view bytes);
+
+  int fd_;
+  std::string out_;
+  std::size_t blanks_ = 0;  // held back until something follows them on the line
+  bool line_open_ = false;  // some of the line is in out_ or already written
+  bool output_broken_ = false;
+};
+
+}  // namespace host
