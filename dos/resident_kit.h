@@ -12,17 +12,13 @@
 #include <optional>
 #include <string_view>
 
+#include "screen/scan_key.h"
+
 namespace dos {
 
-// The bits of the BIOS keyboard flags that a hot key's shift state is made of.
-namespace shift {
-inline constexpr std::uint8_t kRightShift = 0x01;
-inline constexpr std::uint8_t kLeftShift = 0x02;
-inline constexpr std::uint8_t kCtrl = 0x04;
-inline constexpr std::uint8_t kAlt = 0x08;
-// The kit compares only these four bits with a hot key's shift state.
-inline constexpr std::uint8_t kCompared = 0x0F;
-}  // namespace shift
+// The bits of the BIOS keyboard flags that a hot key's shift state is made of; the kit compares
+// only kCompared of them.
+namespace shift = screen::shift_bits;
 
 // Eight characters, compared whole: a shorter name is padded with blanks, a longer one cut.
 class ResidentIdentification {
@@ -44,11 +40,8 @@ class ResidentIdentification {
 
 using ResidentNumber = std::uint16_t;
 
-struct HotKey {
-  std::uint8_t scan_code = 0;
-  std::uint8_t shift_state = 0;
-  bool operator==(const HotKey&) const = default;
-};
+// A scan code and the exact shift state held with it.
+using HotKey = screen::ScanKey;
 
 // The kit's flags for an install: pop-up on the hot key only, no background procedure and no
 // timer-tick procedure.
