@@ -329,10 +329,10 @@ TEST_F(FilesTest, ACopyMovesEveryByteWhateverItsSteps) {
 
 TEST_F(FilesTest, CopiesIntoOneFolderReadItOnlyOnce) {
   tmp.make_folder("OUT");
-  for (int i = 0; i < 40; ++i) tmp.write("Docs/f" + std::to_string(i), "x");
+  for (int i = 0; i < 40; ++i) tmp.write(std::string("Docs/f").append(std::to_string(i)), "x");
   const std::size_t reads = run.files.names.folders().reads();
   for (int i = 0; i < 40; ++i) {
-    const std::string name = "F" + std::to_string(i);
+    const std::string name = std::string("F").append(std::to_string(i));
     ASSERT_EQ(copy("C:\\Docs\\" + name, "C:\\OUT\\" + name), CopyResult{CopyOutcome::kCopied});
   }
   // Every source is spelled in another case and every target is missing, so each name was

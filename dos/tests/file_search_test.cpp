@@ -170,11 +170,11 @@ TEST_F(FileSearchTest, FailuresAndTheEndOfASearch) {
 TEST_F(FileSearchTest, OneFolderReadPerSearchAndFilesGoneMeanwhileArePassedOver) {
   TempFolder many;
   environment.set("DOSDECK_DRIVE_D", many.path());
-  for (int i = 0; i < 300; ++i) many.write("f" + std::to_string(i) + ".dat", "");
+  for (int i = 0; i < 300; ++i) many.write(std::string("f").append(std::to_string(i)).append(".dat"), "");
   const std::size_t reads = search.folder_reads();
   ASSERT_TRUE(search.first(names, "D:\\*.DAT", 0));
   // Half the files go after the folder was read: the search gives the rest and says so once.
-  for (int i = 0; i < 300; i += 2) unlink((many / ("f" + std::to_string(i) + ".dat")).c_str());
+  for (int i = 0; i < 300; i += 2) unlink((many / (std::string("f").append(std::to_string(i)).append(".dat"))).c_str());
   std::set<std::string> found{search.record().name};
   while (search.next()) found.insert(search.record().name);
   EXPECT_GE(found.size(), 150u);

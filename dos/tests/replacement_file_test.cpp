@@ -112,8 +112,8 @@ TEST_F(ReplacementFileTest, ALaterRunRemovesWhatADeadProcessLeftWaiting) {
   // What a running process (the one that started these tests) has waiting is its own business,
   // and so is a name of another form.
   std::string running = waiting_name(1);
-  const std::string ours = "~" + std::to_string(getpid()) + "~";
-  running.replace(running.find(ours), ours.size(), "~" + std::to_string(getppid()) + "~0~");
+  const std::string ours = std::string("~").append(std::to_string(getpid())).append("~");
+  running.replace(running.find(ours), ours.size(), std::string("~").append(std::to_string(getppid())).append("~0~"));
   running.erase(running.rfind("~1.tmp"));
   running += ".tmp";
   tmp.write(running, "the parent's");

@@ -82,7 +82,8 @@ std::string plain_bar(int current) {
   for (int i = 1; i <= kEntryCount; ++i) {
     const Entry& e = kEntries[static_cast<std::size_t>(i - 1)];
     std::string field =
-        i == current ? "\xDE" + std::string(e.label) + "\xDD" : " " + std::string(e.label) + " ";
+        i == current ? std::string("\xDE").append(e.label).append("\xDD")
+                     : std::string(" ").append(e.label).append(" ");
     cells.replace(static_cast<std::size_t>(e.column - 1), field.size(), field);
   }
   return screen::cp437::to_utf8(cells);
