@@ -47,6 +47,9 @@ class ConsoleHost::ProgramOutput final : public FdWatch {
       // EIO: no process holds the terminal any more; the command's end comes by SIGCHLD.
       host_.master_closed_ = true;
     }
+    if (std::string replies = host_.screen_.take_replies(); !replies.empty()) {
+      host_.send_to_program(replies);
+    }
     return taken;
   }
 

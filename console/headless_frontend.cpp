@@ -159,9 +159,14 @@ bool HeadlessFrontend::carry_out(const Step& step) {
     if (dump->file.empty()) {
       dump_ << text << std::flush;
     } else {
-      std::ofstream file(dump->file, std::ios::binary | std::ios::trunc);
+      // Whole or not at all: a reader waiting for the file never sees half a screen.
+      const std::string part = dump->file + ".part";
+      std::ofstream file(part, std::ios::binary | std::ios::trunc);
       file << text;
-      if (!file) fail(2, "cannot write the dump file " + dump->file);
+      file.close();
+      if (!file || std::rename(part.c_str(), dump->file.c_str()) != 0) {
+        fail(2, "cannot write the dump file " + dump->file);
+      }
     }
     return true;
   }

@@ -5,8 +5,8 @@
 //
 // Console driver choices: ESC[0J erases from the cursor to the end of the screen and ESC[1J
 // from the top left through the cursor; ESC[K erases to the end of the line whatever its
-// parameter; SGR 8 sets the foreground to the background colour without intensity, so the
-// text is truly hidden.
+// parameter; ESC[6n is answered with the cursor's position as ESC[row;colR; SGR 8 sets the
+// foreground to the background colour without intensity, so the text is truly hidden.
 #include "screen/screen_model.h"
 
 #include <algorithm>
@@ -245,6 +245,11 @@ void ScreenModel::csi_dispatch(std::span<const int> params, std::uint8_t final_b
       break;
     case 'K':
       erase_in_row(row, col, last_col, sgr_attr_);
+      break;
+    case 'n':
+      if (param(params, 0, 0) == 6) {
+        replies_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R";
+      }
       break;
     case 'm':
       if (params.empty()) sgr_attr_ = kNormalAttribute;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "screen/ansi_parser.h"
 #include "screen/screen_types.h"
@@ -61,6 +62,10 @@ class ScreenModel final : public Video, private AnsiHandler {
   std::uint8_t console_attribute() const { return sgr_attr_; }
   int bell_count() const { return bells_; }
 
+  // What the console driver answers the program, as keys it would read (a cursor position
+  // report for ESC[6n), taken once.
+  std::string take_replies() { return std::exchange(replies_, {}); }
+
   // Rows changed since the last call, for renderers.
   std::bitset<kMemoryRows> take_damage();
 
@@ -84,6 +89,7 @@ class ScreenModel final : public Video, private AnsiHandler {
   int mode_rows_ = kModeRows;
   std::uint8_t sgr_attr_ = kNormalAttribute;
   int bells_ = 0;
+  std::string replies_;
   std::bitset<kMemoryRows> damage_;
   AnsiParser parser_;
   // A UTF-8 character begun by write_terminal and not yet complete.

@@ -351,3 +351,16 @@ TEST(ScreenModelTerminal, Utf8BecomesCodePageCells) {
 
 }  // namespace
 }  // namespace screen
+
+namespace screen {
+namespace {
+
+TEST(ScreenModelConsole, CursorPositionReportIsAnsweredOnce) {
+  ScreenModel screen;
+  screen.write_console(bytes_of("\x1b[5;12H\x1b[6n\x1b[5n\x1b[1;1H\x1b[6n"sv));
+  EXPECT_EQ(screen.take_replies(), "\x1b[5;12R\x1b[1;1R");
+  EXPECT_EQ(screen.take_replies(), "");
+}
+
+}  // namespace
+}  // namespace screen

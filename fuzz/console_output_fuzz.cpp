@@ -1,0 +1,52 @@
+// What a program inside the console host writes reaches the screen as arbitrary bytes, in
+// reads of any size (a UTF-8 character or an escape sequence split anywhere), and the renderer
+// draws each state into a terminal of some size. The screen must stay 80 cells a row, the view
+// must hold the cursor's cell or lie inside the screen, and a frame with nothing changed must
+// be empty.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "console/renderer.h"
+#include "screen/cp437.h"
+#include "screen/screen_model.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> in(data, size);
+  screen::ScreenModel screen;
+  console::Renderer renderer;
+  renderer.resize(25, 80);
+  while (!in.empty()) {
+    const std::uint8_t op = in.front();
+    in = in.subspan(1);
+    if (op >= 0xF0 && in.size() >= 2) {
+      // A resize, to any size the terminal may report.
+      renderer.resize(in[0] % 64, in[1]);
+      in = in.subspan(2);
+      continue;
+    }
+    const std::size_t n = std::min<std::size_t>(op % 64, in.size());
+    screen.write_terminal(in.first(n));
+    in = in.subspan(n);
+    (void)screen.take_replies();
+    const screen::CursorPos cursor = screen.cursor();
+    (void)renderer.frame(screen, cursor);
+    check(renderer.frame(screen, cursor).empty());
+    check(renderer.view_top() >= 0 && renderer.view_top() + renderer.view_rows() <= 25);
+    check(renderer.view_left() >= 0 && renderer.view_left() + renderer.view_columns() <= 80);
+  }
+  for (int r = 0; r < screen::kMemoryRows; ++r) {
+    check(screen::cp437::from_utf8(screen.row_text(r)).size() ==
+          static_cast<std::size_t>(screen::kColumns));
+  }
+  return 0;
+}
