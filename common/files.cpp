@@ -249,17 +249,23 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
 }
 
 void report_dos_error(Run& run, std::uint16_t code) {
-  print_text(run, "*** ERROR ***  ");
+  Text line = "*** ERROR ***  ";
   const auto* known = std::find_if(kErrorTexts.begin(), kErrorTexts.end(),
                                    [code](const ErrorText& entry) { return entry.code == code; });
   if (known != kErrorTexts.end()) {
-    print_text(run, known->text);
+    line.append(known->text);
   } else {
-    Text text = "DOS error ";
-    text.append(number_text(code));
-    print_text(run, text);
+    line.append("DOS error ");
+    line.append(number_text(code));
   }
+  print_text(run, line);
   print_text(run, "\n\r");
+  log_error_line(run, line);
+}
+
+void log_error_line(Run& run, std::string_view line) {
+  line = text_bytes(line);
+  run.machine.console.error_line({reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
 }
 
 void report_dos_error(Run& run, dos::DosError error) {

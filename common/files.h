@@ -63,9 +63,13 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule);
 
 // Prints "*** ERROR ***  ", the code's text and LF CR with print_text. A code without a text
-// of its own prints as "DOS error" and its number.
+// of its own prints as "DOS error" and its number. The line is an error line (below) too.
 void report_dos_error(Run& run, std::uint16_t code);
 void report_dos_error(Run& run, dos::DosError error);
+
+// A line that reports an error, handed to the console as one, without its line end: where
+// standard error is not the screen (a log), the line is kept there too. Prints nothing.
+void log_error_line(Run& run, std::string_view line);
 
 // Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
 int delete_matches(Run& run, std::string_view filespec);

@@ -15,6 +15,10 @@ class ConsoleDevice {
   // Standard output (file descriptor 1) was pointed elsewhere, or back, by handle
   // duplication; the caller flushed before. The device looks again at where its bytes go.
   virtual void standard_output_changed() {}
+  // A line a program reports an error with, without its line end. Shown on the screen as
+  // usual; a device whose standard error is not that screen (a log) writes it there too, so the
+  // error outlives the screen it was shown on. Dropped by default.
+  virtual void error_line(std::span<const std::uint8_t> line) { (void)line; }
 };
 
 }  // namespace dos

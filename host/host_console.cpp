@@ -12,6 +12,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "host/write_fully.h"
 #include "screen/cp437.h"
 
 namespace host {
@@ -79,8 +80,8 @@ void HostConsole::Translator::csi_dispatch(std::span<const int> params, std::uin
   if (final_byte == 'J' && first == 2) out += "\x1b[H";
 }
 
-HostConsole::HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd)
-    : terminal_(terminal), video_(video), output_fd_(output_fd) {
+HostConsole::HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd, int error_fd)
+    : terminal_(terminal), video_(video), output_fd_(output_fd), error_fd_(error_fd) {
   examine_output();
 }
 
@@ -114,6 +115,15 @@ void HostConsole::standard_output_changed() {
   examine_output();
   translator_.reset();
   output_broken_ = false;
+}
+
+void HostConsole::error_line(std::span<const std::uint8_t> line) {
+  if (!terminal_.available() || terminal_.same_device(error_fd_)) return;
+  std::string text;
+  for (const std::uint8_t byte : line) screen::cp437::append_utf8(text, byte);
+  text += '\n';
+  // Standard error closed or full: the screen showed the line all the same.
+  (void)write_fully(error_fd_, text);
 }
 
 void HostConsole::examine_output() {

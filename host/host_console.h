@@ -18,8 +18,8 @@ namespace host {
 
 class HostConsole final : public dos::ConsoleDevice {
  public:
-  // `output_fd` is standard output (1); tests pass a descriptor of their own.
-  HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd = 1);
+  // `output_fd` is standard output (1), `error_fd` standard error (2); tests pass their own.
+  HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd = 1, int error_fd = 2);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -29,6 +29,9 @@ class HostConsole final : public dos::ConsoleDevice {
 
   // Looks again whether standard output is this terminal, another one, or a file or pipe.
   void standard_output_changed() override;
+  // Written to standard error as a UTF-8 text line when standard error is not the terminal
+  // drawn on. Without a terminal the teletype's text lines carry it already.
+  void error_line(std::span<const std::uint8_t> line) override;
 
   std::uint64_t write_calls() const { return write_calls_; }
 
@@ -60,6 +63,7 @@ class HostConsole final : public dos::ConsoleDevice {
   Terminal& terminal_;
   TerminalVideo& video_;
   int output_fd_;
+  int error_fd_;
   Target target_ = Target::kRaw;
   Translator translator_;
   std::string buffer_;  // for kOtherTerminal and kRaw

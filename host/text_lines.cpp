@@ -2,11 +2,9 @@
 // and at the end), never one call per byte.
 #include "host/text_lines.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <string_view>
 
+#include "host/write_fully.h"
 #include "screen/cp437.h"
 
 namespace host {
@@ -62,16 +60,8 @@ void TextLines::flush() {
 }
 
 void TextLines::write_out(std::string_view bytes) {
-  while (!bytes.empty() && !output_broken_) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      output_broken_ = true;  // no standard error either: the text is lost, as on a screen
-    }
-  }
+  // No standard error either: the text is lost, as on a screen no one looks at.
+  if (!output_broken_ && !write_fully(fd_, bytes)) output_broken_ = true;
 }
 
 }  // namespace host

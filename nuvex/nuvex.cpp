@@ -51,11 +51,14 @@ constexpr const char* kFileIndent = "               ";
 void report_failure(common::Run& run, dos::DosError error, std::string_view source,
                     std::string_view target) {
   common::report_dos_error(run, error);
-  common::print_text(run, kFileIndent);
-  common::print_text(run, source);
-  common::print_text(run, " to ");
-  common::print_text(run, target);
+  common::Text line = kFileIndent;
+  line.append(source);
+  line.append(" to ");
+  line.append(target);
+  common::print_text(run, line);
   common::print_text(run, "\n\r");
+  // The syntax reminder clears the screen soon: a log keeps the report.
+  common::log_error_line(run, line);
 }
 
 class Nuvex {
@@ -127,9 +130,11 @@ void Nuvex::destination_prompt_screen() {
 
 void Nuvex::not_found() {
   // Letter for letter as it always read, the misspelling included.
-  common::print_text(run_, " Unable to verify existance of Source Filespec ");
-  common::print_text(run_, source_);
+  common::Text line = " Unable to verify existance of Source Filespec ";
+  line.append(source_);
+  common::print_text(run_, line);
   common::print_text(run_, "\n\r\r\n");
+  common::log_error_line(run_, line);
   common::wait_key_seconds(run_, "3");
   syntax_reminder_and_end("0");
 }

@@ -83,8 +83,13 @@ class RecordingConsole final : public dos::ConsoleDevice {
   void write(std::span<const std::uint8_t> bytes) override;
   void flush() override;
   void standard_output_changed() override;
+  void error_line(std::span<const std::uint8_t> line) override {
+    error_lines_.emplace_back(line.begin(), line.end());
+  }
 
   const std::string& bytes() const { return bytes_; }
+  // The lines reported as errors, as a log would get them.
+  const std::vector<std::string>& error_lines() const { return error_lines_; }
   void clear() { bytes_.clear(); }
   void set_redirected(bool redirected) { redirected_ = redirected; }
   int writes() const { return writes_; }
@@ -105,6 +110,7 @@ class RecordingConsole final : public dos::ConsoleDevice {
   FileIdentity original_output_;
   bool to_descriptor_ = false;
   std::string pending_;  // bytes for descriptor 1, until the next flush
+  std::vector<std::string> error_lines_;
   int writes_ = 0;
   int flushes_ = 0;
 };

@@ -163,3 +163,26 @@ TEST_F(HostConsoleTest, AnotherTerminalGetsGlyphsDirectly) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// `nuvex ... 2>errors.log` keeps the error lines, as text; standard error at the terminal drawn
+// on gets nothing more than the screen shows.
+TEST(HostConsoleErrorLines, GoToStandardErrorWhenItIsNotTheScreen) {
+  PseudoTerminal pty;
+  Terminal terminal{pty.slave()};
+  TerminalVideo video{terminal};
+  TempFile log;
+  HostConsole to_log{terminal, video, pty.slave(), log.fd()};
+  to_log.error_line(bytes_of("*** ERROR ***  Access denied"));
+  to_log.error_line(bytes_of("\xC9 b.txt"));
+  EXPECT_EQ(log.contents(), "*** ERROR ***  Access denied\n\xE2\x95\x94 b.txt\n");
+
+  HostConsole to_screen{terminal, video, pty.slave(), pty.slave()};
+  to_screen.error_line(bytes_of("*** ERROR ***  Access denied"));
+  EXPECT_EQ(pty.drain(terminal), "");
+}
+
+}  // namespace
+}  // namespace host

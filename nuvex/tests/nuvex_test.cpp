@@ -366,9 +366,12 @@ TEST_F(NuvexTest, AFileThatCannotBeCopiedIsReportedAndTheCopyGoesOn) {
   EXPECT_EQ(std::count_if(shown->rows.begin(), shown->rows.end(),
                           [](const std::string& r) { return r.starts_with("*** ERROR"); }),
             1);
-  // The report stays up for three seconds before the reminder clears it.
+  // The report stays up for three seconds before the reminder clears it; a log keeps it.
   EXPECT_GE(tm.clock.now_ms() - start, 5000);
   expect_syntax_reminder();
+  EXPECT_EQ(tm.console.error_lines(),
+            (std::vector<std::string>{"*** ERROR ***  Access denied",
+                                      "               C:\\SRC\\b.txt to C:\\DST\\b.txt"}));
 }
 
 TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
