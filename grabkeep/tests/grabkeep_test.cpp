@@ -61,24 +61,25 @@ constexpr std::string_view kRule =
 
 // The notice both editions print, with the edition's hot key and the capture file name.
 std::string notice(std::string_view hot_key, std::string_view name) {
-  return "Installing screen capture program.\n\r"
-         "All screens toggled with " +
-         std::string(hot_key) + " are redirected to " + std::string(name) +
-         ".\n\r"
-         "\r\n"
-         "SYNTAX--: GRABKEEP [UNLOAD]/[ENABLE]/[DISABLE]/[POPUP]\n\r"
-         "SYNTAX--: GRABKEEP [U]/[E]/[D]/[P]\n\r";
+  std::string text = "Installing screen capture program.\n\rAll screens toggled with ";
+  text.append(hot_key).append(" are redirected to ").append(name).append(".\n\r");
+  text.append(
+      "\r\n"
+      "SYNTAX--: GRABKEEP [UNLOAD]/[ENABLE]/[DISABLE]/[POPUP]\n\r"
+      "SYNTAX--: GRABKEEP [U]/[E]/[D]/[P]\n\r");
+  return text;
 }
 
 std::string ctrlc_notice(std::string_view name) { return notice("Ctrl-C", name); }
 
 std::string alt0_notice(std::string_view name) {
-  return notice("Alt-0", name) +
-         "\r\n"
-         "If one of the above reserved words is not used as a parameter, then\n\r"
-         "the {optional} parameter becomes the file that will be appended to.\n\r"
-         "\r\n"
-         "This VORNAK product incorporates the TesSeRact library.\n\r";
+  return notice("Alt-0", name)
+      .append(
+          "\r\n"
+          "If one of the above reserved words is not used as a parameter, then\n\r"
+          "the {optional} parameter becomes the file that will be appended to.\n\r"
+          "\r\n"
+          "This VORNAK product incorporates the TesSeRact library.\n\r");
 }
 
 class GrabkeepTest : public ::testing::Test {

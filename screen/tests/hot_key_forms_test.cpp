@@ -121,8 +121,11 @@ struct Recorder {
       .take =
           [this](ScanKey key) {
             if (taking) {
-              events +=
-                  "<" + std::to_string(key.scan_code) + "/" + std::to_string(key.shift_state) + ">";
+              events += std::string("<")
+                            .append(std::to_string(key.scan_code))
+                            .append("/")
+                            .append(std::to_string(key.shift_state))
+                            .append(">");
             }
             return taking;
           },
