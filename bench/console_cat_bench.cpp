@@ -24,6 +24,8 @@ std::string write_text(const std::string& path, long megabytes) {
     out << line << '\n';
     written += static_cast<long>(line.size() + 1);
   }
+  // As a screen shows it: blanks at the end of a row are not told apart from empty cells.
+  while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
 }
 

@@ -2,11 +2,13 @@
 // reads of any size (a UTF-8 character or an escape sequence split anywhere), and the renderer
 // draws each state into a terminal of some size. The screen must stay 80 cells a row, the view
 // must hold the cursor's cell or lie inside the screen, and a frame with nothing changed must
-// be empty.
+// be empty. ASCII alone must give the same screen through the terminal's path (which prints
+// runs of text at once) as through the console driver byte by byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "console/renderer.h"
 #include "screen/cp437.h"
@@ -23,6 +25,8 @@ void check(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::span<const std::uint8_t> in(data, size);
   screen::ScreenModel screen;
+  screen::ScreenModel ascii_at_once;
+  screen::ScreenModel ascii_by_byte;
   console::Renderer renderer;
   renderer.resize(25, 80);
   while (!in.empty()) {
@@ -36,6 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t n = std::min<std::size_t>(op % 64, in.size());
     screen.write_terminal(in.first(n));
+    std::vector<std::uint8_t> ascii(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
+    for (auto& b : ascii) b &= 0x7F;
+    ascii_at_once.write_terminal(ascii);
+    for (const std::uint8_t b : ascii) ascii_by_byte.write_console(std::span(&b, 1));
+    check(ascii_at_once.cursor() == ascii_by_byte.cursor());
     in = in.subspan(n);
     (void)screen.take_replies();
     const screen::CursorPos cursor = screen.cursor();
@@ -45,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(renderer.view_left() >= 0 && renderer.view_left() + renderer.view_columns() <= 80);
   }
   for (int r = 0; r < screen::kMemoryRows; ++r) {
+    for (int c = 0; c < screen::kColumns; ++c) {
+      check(ascii_at_once.cell(r, c) == ascii_by_byte.cell(r, c));
+    }
     check(screen::cp437::from_utf8(screen.row_text(r)).size() ==
           static_cast<std::size_t>(screen::kColumns));
   }

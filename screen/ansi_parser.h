@@ -32,6 +32,8 @@ class AnsiParser {
   // it is printed as the glyph it is, even when that byte is a control's; inside one it spoils
   // the sequence as any byte 80h-FFh does.
   void feed_glyph(std::uint8_t ch, AnsiHandler& handler);
+  // Outside any sequence: a printable byte now would simply be printed.
+  bool in_ground() const { return state_ == State::kGround; }
 
  private:
   enum class State : std::uint8_t { kGround, kEscape, kCsiParam, kCsiIgnore };

@@ -78,6 +78,7 @@ ScreenModel::ScreenModel() { damage_.set(); }
 void ScreenModel::set_mode(std::uint8_t mode) {
   mode_ = mode;
   mode_rows_ = kModeRows;
+  first_row_ = 0;
   clear_rows(0, kMemoryRows - 1, kNormalAttribute);
   cursor_ = {};
 }
@@ -120,7 +121,12 @@ void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
   auto glyph = [this](char32_t code_point) {
     parser_.feed_glyph(cp437::from_unicode(code_point).value_or(kUnknown), *this);
   };
-  for (const std::uint8_t b : bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b >= 0x20 && b < 0x7F && utf8_left_ == 0 && parser_.in_ground() && listener_ == nullptr) {
+      i += print_run(bytes.subspan(i)) - 1;
+      continue;
+    }
     if (utf8_left_ > 0) {
       if ((b & 0xC0) == 0x80) {
         utf8_code_ = (utf8_code_ << 6) | (b & 0x3Fu);
@@ -150,7 +156,7 @@ void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
 
 Cell ScreenModel::cell(int row, int col) const {
   if (!in_memory(row, col)) return kBlank;
-  return cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+  return line(row)[static_cast<std::size_t>(col)];
 }
 
 std::string ScreenModel::row_text(int row) const {
@@ -264,9 +270,27 @@ void ScreenModel::csi_dispatch(std::span<const int> params, std::uint8_t final_b
 
 void ScreenModel::put_char_at_cursor(std::uint8_t ch, std::uint8_t attr) {
   if (!in_memory(cursor_.row, cursor_.col)) return;
-  cells_[cursor_.row][cursor_.col] = {ch, attr};
+  line(cursor_.row)[cursor_.col] = {ch, attr};
   damage_.set(cursor_.row);
   if (listener_ != nullptr) listener_->cell_written(cursor_.row, cursor_.col, {ch, attr});
+}
+
+std::size_t ScreenModel::print_run(std::span<const std::uint8_t> text) {
+  if (!in_memory(cursor_.row, cursor_.col)) {
+    print(text[0]);
+    return 1;
+  }
+  auto& cells = line(cursor_.row);
+  std::size_t n = 0;
+  const std::size_t room = static_cast<std::size_t>(kColumns - cursor_.col);
+  for (; n < room && n < text.size() && text[n] >= 0x20 && text[n] < 0x7F; ++n) {
+    cells[cursor_.col + n] = {text[n], sgr_attr_};
+  }
+  damage_.set(cursor_.row);
+  // The last byte moves the cursor as print() does, wrapping at the row's end.
+  cursor_.col = static_cast<std::uint8_t>(cursor_.col + n - 1);
+  advance_cursor();
+  return n;
 }
 
 void ScreenModel::advance_cursor() {
@@ -291,13 +315,10 @@ void ScreenModel::line_feed() {
 }
 
 void ScreenModel::scroll_up() {
-  const auto last_row = static_cast<std::size_t>(rows() - 1);
-  for (std::size_t r = 0; r < last_row; ++r) {
-    cells_[r] = cells_[r + 1];
-    damage_.set(r);
-  }
-  cells_[last_row].fill(kBlank);
-  damage_.set(last_row);
+  const int last_row = rows() - 1;
+  first_row_ = (first_row_ + 1) % rows();
+  line(last_row).fill(kBlank);
+  for (int r = 0; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
   if (listener_ != nullptr) listener_->scrolled_up();
 }
 
@@ -312,8 +333,8 @@ void ScreenModel::erase_in_row(int row, int first_col, int last_col, std::uint8_
   const int from = std::max(first_col, 0);
   const int to = std::min(last_col, kColumns - 1);
   if (from > to) return;
-  auto& line = cells_[static_cast<std::size_t>(row)];
-  std::fill(line.begin() + from, line.begin() + to + 1, Cell{' ', attr});
+  auto& cells = line(row);
+  std::fill(cells.begin() + from, cells.begin() + to + 1, Cell{' ', attr});
   damage_.set(static_cast<std::size_t>(row));
   if (listener_ != nullptr) listener_->row_erased(row, from, to, attr);
 }

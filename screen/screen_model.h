@@ -76,6 +76,16 @@ class ScreenModel final : public Video, private AnsiHandler {
   void csi_dispatch(std::span<const int> params, std::uint8_t final_byte) override;
 
   void put_char_at_cursor(std::uint8_t ch, std::uint8_t attr);
+  // Prints a run of printable ASCII, as print() would one byte at a time; answers how many of
+  // the bytes it took (up to the end of the cursor's row).
+  std::size_t print_run(std::span<const std::uint8_t> text);
+  // Where row `row` of the memory is kept: the mode's rows turn as a ring, so a scroll moves
+  // no cells.
+  std::array<Cell, kColumns>& line(int row) { return cells_[slot(row)]; }
+  const std::array<Cell, kColumns>& line(int row) const { return cells_[slot(row)]; }
+  std::size_t slot(int row) const {
+    return static_cast<std::size_t>(row < mode_rows_ ? (first_row_ + row) % mode_rows_ : row);
+  }
   void advance_cursor();
   void line_feed();
   void scroll_up();
@@ -83,6 +93,7 @@ class ScreenModel final : public Video, private AnsiHandler {
   void erase_in_row(int row, int first_col, int last_col, std::uint8_t attr);
 
   std::array<std::array<Cell, kColumns>, kMemoryRows> cells_{};
+  int first_row_ = 0;  // the slot of the mode's row 0
   CursorPos cursor_{};
   CursorPos saved_cursor_{};
   std::uint8_t mode_ = kTextMode;

@@ -9,13 +9,14 @@ e2e_stop() { e2e_tmux kill-server 2>/dev/null || true; }
 e2e_cleanup() { e2e_stop; rm -rf "$e2e_dir"; }
 trap e2e_cleanup EXIT
 
-# Runs a bash script (from standard input) in a fresh 80 x 25 terminal, in a folder of its own.
+# Runs a bash script (from standard input) in a fresh terminal, in a folder of its own: 80 x 25
+# unless e2e_columns and e2e_rows say otherwise.
 e2e_start() {
   # A server of its own for each session: reusing a socket just stopped can fail to start.
   e2e_sessions=$((e2e_sessions + 1))
   e2e_socket="dosdeck-e2e-$$-$e2e_sessions"
   cat > "$e2e_dir/scenario.sh"
-  e2e_tmux new-session -d -x 80 -y 25 -s e2e -c "$e2e_dir" \
+  e2e_tmux new-session -d -x "${e2e_columns:-80}" -y "${e2e_rows:-25}" -s e2e -c "$e2e_dir" \
     "env TERM=xterm bash --norc --noprofile scenario.sh; sleep 600"
 }
 
