@@ -17,38 +17,6 @@ using cpu::Reg;
 using cpu::Reg8;
 using cpu::TrapResult;
 
-// Scan codes of the US layout by character, shifted or not; control characters share their
-// letter's key.
-constexpr std::array<std::uint8_t, 128> kScanCodes = [] {
-  std::array<std::uint8_t, 128> scan{};
-  const auto row = [&scan](const char* keys, std::uint8_t first) {
-    for (std::uint8_t i = 0; keys[i] != '\0'; ++i) {
-      scan[static_cast<std::uint8_t>(keys[i])] = static_cast<std::uint8_t>(first + i);
-    }
-  };
-  row("1234567890-=", 0x02);
-  row("!@#$%^&*()_+", 0x02);
-  row("qwertyuiop[]", 0x10);
-  row("QWERTYUIOP{}", 0x10);
-  row("asdfghjkl;'`", 0x1E);
-  row("ASDFGHJKL:\"~", 0x1E);
-  row("\\zxcvbnm,./", 0x2B);
-  row("|ZXCVBNM<>?", 0x2B);
-  for (std::uint8_t c = 1; c <= 26; ++c) scan[c] = scan['a' + c - 1];
-  scan[0x08] = 0x0E;  // Backspace
-  scan[0x09] = 0x0F;  // Tab
-  scan[0x0D] = 0x1C;  // Enter
-  scan[0x1B] = 0x01;  // Esc
-  scan[' '] = 0x39;
-  return scan;
-}();
-
-std::uint16_t bios_key(screen::KeyCode key) {
-  if (key > 0xFF || key == 0) return key;
-  const std::uint8_t scan = key < kScanCodes.size() ? kScanCodes[key] : 0;
-  return static_cast<std::uint16_t>(scan << 8 | key);
-}
-
 std::uint8_t last_row() { return screen::kModeRows - 1; }
 std::uint8_t last_column() { return screen::kColumns - 1; }
 
@@ -160,7 +128,7 @@ cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu) {
     case 0x10: {
       const std::optional<screen::KeyCode> key = session.keys.read();
       if (!key) return session.finish_by_break();
-      r[Reg::ax] = bios_key(*key);
+      r[Reg::ax] = screen::bios_key_code(*key);
       return TrapResult::served;
     }
     case 0x01:
@@ -170,7 +138,7 @@ cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu) {
           r.set_flag(cpu::flag::zero, true);
           return TrapResult::served;
         case ComKeys::Waiting::kKey:
-          r[Reg::ax] = bios_key(session.keys.looked_key());
+          r[Reg::ax] = screen::bios_key_code(session.keys.looked_key());
           r.set_flag(cpu::flag::zero, false);
           return TrapResult::served;
         case ComKeys::Waiting::kBreak:

@@ -33,6 +33,15 @@ inline constexpr KeyCode kAlt1 = 0x7800;  // Alt-1 to Alt-9 follow on, then Alt-
 inline constexpr KeyCode kAlt0 = 0x8100;
 }  // namespace keys
 
+// The same keys as the BIOS keeps them in its keyboard buffer: the scan code in the high byte,
+// the character in the low one (0 for an extended key). Ordinary keys get the scan code of the
+// US layout's key that types them; a break is Ctrl-C's key.
+std::uint16_t bios_key_code(KeyCode key);
+inline constexpr std::uint16_t kBiosCtrlC = 0x2E03;
+// The key a DOS program reads for a BIOS key; nothing for a break (Ctrl-C, or the 0000h that
+// Ctrl-Break leaves).
+std::optional<KeyCode> key_from_bios(std::uint16_t bios_key);
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;

@@ -169,3 +169,28 @@ TEST(KeyDecoder, BreakKeepsItsPlaceAmongKeys) {
 
 }  // namespace
 }  // namespace screen
+
+namespace screen {
+namespace {
+
+TEST(BiosKeys, ReadBackAsTheKeysADosProgramReads) {
+  struct BiosCase {
+    std::uint16_t bios;
+    std::optional<KeyCode> key;
+  };
+  const BiosCase cases[] = {
+      {0x1E61, 'a'},          {0x1C0D, keys::kEnter}, {0x4B00, keys::kLeft},
+      {0x4BE0, keys::kLeft},  {0x00E0, 0xE0},         {0x0F00, keys::kShiftTab},
+      {kBiosCtrlC, std::nullopt}, {0x0000, std::nullopt},
+  };
+  for (const BiosCase& c : cases) {
+    SCOPED_TRACE(c.bios);
+    EXPECT_EQ(key_from_bios(c.bios), c.key);
+  }
+  for (KeyCode key : {KeyCode{'a'}, KeyCode{'Z'}, keys::kEsc, keys::kF10, keys::kAlt0, KeyCode{0xE0}}) {
+    EXPECT_EQ(key_from_bios(bios_key_code(key)), key);
+  }
+}
+
+}  // namespace
+}  // namespace screen

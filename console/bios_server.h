@@ -1,0 +1,100 @@
+// The BIOS of the console host: it answers the requests of the suite's programs inside against
+// the host's screen model and the PC's keyboard buffer. Each program is one connection, read
+// and written without blocking through buffers of bounded size; its requests are answered in
+// the order they came, a key request that has to wait holding back the ones behind it. A
+// malformed request is answered with an error and the connection goes on; a header that
+// announces more than a frame may hold is answered too, and the connection is closed. A
+// program that goes away in the middle of a request takes nothing with it: a key is only
+// taken from the buffer when its answer is sent.
+//
+// Ordering: the host takes in all the output waiting in the pseudo-terminal before it serves
+// the requests that came in one read. A program reads all its answers before it writes to the
+// console again, so whatever it wrote before a request is in that output, and nothing it
+// wrote after one can be.
+#pragma once
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bios_link/request.h"
+#include "console/bios_socket.h"
+#include "console/key_router.h"
+#include "screen/screen_model.h"
+
+namespace console {
+
+using SessionId = std::uint32_t;
+
+// The resident kit's side of the link; without one, the kit's requests are refused as unknown.
+class KitRequests {
+ public:
+  virtual ~KitRequests() = default;
+  // Fills in the answer's status and, for kOk, its payload (at most kMaxPayload bytes).
+  virtual void answer(SessionId session, const bios_link::KitRequest& request,
+                      bios_link::Status& status, bios_link::Bytes& payload) = 0;
+  virtual void session_closed(SessionId session) { (void)session; }
+};
+
+class BiosServer {
+ public:
+  using Clock = std::chrono::steady_clock;
+  // Bounds of one connection's buffers: past the input bound the host stops reading it, past
+  // the output bound it stops serving it, until the program reads its answers.
+  static constexpr std::size_t kMaxInput = 2 * bios_link::kMaxFrame;
+  static constexpr std::size_t kMaxOutput = 256 * 1024;
+
+  // `take_terminal_output` takes in all output waiting in the pseudo-terminal.
+  BiosServer(screen::ScreenModel& screen, KeyRouter& keys, std::function<void()> take_terminal_output);
+  ~BiosServer();
+  BiosServer(const BiosServer&) = delete;
+  BiosServer& operator=(const BiosServer&) = delete;
+
+  // For the programs inside: the value of bios_link::kSocketVariable.
+  const std::string& socket_path() const { return listener_.path(); }
+
+  // The event loop's part: the descriptors to watch, what to do when they are ready (other
+  // descriptors are ignored), and the time by which on_time wants to run.
+  void add_poll_fds(std::vector<pollfd>& fds) const;
+  void on_ready(const pollfd& ready, Clock::time_point now);
+  std::optional<Clock::time_point> next_deadline() const;
+  void on_time(Clock::time_point now);
+
+  // Keys entered the buffer: the key requests waiting for one are answered.
+  void keys_arrived(Clock::time_point now);
+
+  // A connection made elsewhere (tests use a socket pair); the server owns `fd` from here on.
+  SessionId adopt(int fd, PeerCredentials peer, Clock::time_point now);
+  std::size_t sessions() const { return sessions_.size(); }
+  // A resident copy stays connected but never holds the keyboard.
+  void set_resident(SessionId session, bool resident, Clock::time_point now);
+  void set_kit(KitRequests* kit) { kit_ = kit; }
+
+ private:
+  struct Session;
+
+  void serve(Session& session, Clock::time_point now);
+  // Answers the request, or leaves it waiting (a key request); false when it waits.
+  bool answer(Session& session, const bios_link::DecodedRequest& decoded, Clock::time_point now);
+  bool answer_key_wait(Session& session);
+  void read_from(Session& session);
+  void write_to(Session& session);
+  void close_finished();
+  void keyboard_owner_changed(Clock::time_point now);
+
+  screen::ScreenModel& screen_;
+  KeyRouter& keys_;
+  std::function<void()> take_terminal_output_;
+  BiosListener listener_;
+  KitRequests* kit_ = nullptr;
+  SessionId next_id_ = 1;
+  std::vector<std::unique_ptr<Session>> sessions_;  // in the order they connected
+};
+
+}  // namespace console

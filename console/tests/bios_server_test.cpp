@@ -1,0 +1,348 @@
+// The console host's BIOS against programs on the other end of a socket: what it answers, what
+// it refuses, and that neither a broken request, a program that leaves mid-way, nor a flood
+// of drawing while keys are typed costs a key or the host.
+#include "console/bios_server.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bios_link/reply.h"
+
+namespace console {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace bios_link;
+using Clock = BiosServer::Clock;
+
+std::span<const std::uint8_t> bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+Bytes frame_of(const Request& request) {
+  Bytes out;
+  encode_request(request, out);
+  return out;
+}
+
+// One program's end of the link: blocking writes of frames, and replies read whole.
+struct Program {
+  int fd = -1;
+  Bytes in;
+
+  void send_bytes(std::span<const std::uint8_t> data) const {
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  }
+  void send(const Request& request) const { send_bytes(frame_of(request)); }
+  void close_now() {
+    close(fd);
+    fd = -1;
+  }
+};
+
+struct ServerFixture : ::testing::Test {
+  screen::ScreenModel screen;
+  std::string terminal_output;  // what the pseudo-terminal would have received
+  std::vector<std::string> events;
+  std::unique_ptr<KeyRouter> router;
+  std::unique_ptr<BiosServer> server;
+
+  ServerFixture() {
+    router = std::make_unique<KeyRouter>(
+        KeyRouter::Outputs{[this](std::span<const std::uint8_t> b) { terminal_output.append(b.begin(), b.end()); },
+                           [this] { server->keys_arrived(Clock::now()); }, nullptr},
+        Clock::now());
+    server = std::make_unique<BiosServer>(screen, *router, [this] { events.push_back("drained"); });
+  }
+
+  Program connect_pair() {
+    int fds[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    server->adopt(fds[0], {getpid(), getuid(), getgid()}, Clock::now());
+    return Program{fds[1], {}};
+  }
+
+  // Runs the host's side for a while, or until `done` says so.
+  void pump(std::chrono::milliseconds most, const std::function<bool()>& done = [] { return false; }) {
+    const Clock::time_point end = Clock::now() + most;
+    while (Clock::now() < end && !done()) {
+      std::vector<pollfd> fds;
+      server->add_poll_fds(fds);
+      int timeout = 5;
+      if (auto deadline = server->next_deadline()) {
+        timeout = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  *deadline - Clock::now()).count()), 0, 5);
+      }
+      poll(fds.data(), fds.size(), timeout);
+      for (const pollfd& fd : fds) server->on_ready(fd, Clock::now());
+      server->on_time(Clock::now());
+    }
+  }
+
+  // The next reply the program gets, pumping the host until it is whole.
+  std::optional<Bytes> reply(Program& program, std::chrono::milliseconds most = 2s) {
+    std::optional<Bytes> whole;
+    pump(most, [&] {
+      std::uint8_t chunk[4096];
+      const ssize_t n = recv(program.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+      if (n > 0) program.in.insert(program.in.end(), chunk, chunk + n);
+      const Split split = split_frame(program.in);
+      if (split.result != Split::Result::kFrame) return false;
+      whole = Bytes(program.in.begin(), program.in.begin() + static_cast<std::ptrdiff_t>(split.size));
+      program.in.erase(program.in.begin(), program.in.begin() + static_cast<std::ptrdiff_t>(split.size));
+      return true;
+    });
+    return whole;
+  }
+
+  Status status_of(const Bytes& reply_bytes) { return static_cast<Status>(reply_bytes[0]); }
+  std::span<const std::uint8_t> payload_of(const Bytes& reply_bytes) {
+    return std::span(reply_bytes).subspan(kHeaderSize);
+  }
+};
+
+TEST_F(ServerFixture, DrawsAndReadsTheHostsScreen) {
+  Program program = connect_pair();
+  program.send(Hello{});
+  program.send(SetCursor{{2, 78}});
+  program.send(Teletype{{'a', 'b', 'c'}});  // wraps onto the next row
+  program.send(GetCursor{});
+  auto hello = reply(program);
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(version_from(payload_of(*hello)), kVersion);
+  ASSERT_TRUE(reply(program));  // set cursor
+  ASSERT_TRUE(reply(program));  // teletype
+  auto cursor = reply(program);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(cursor_from(payload_of(*cursor)), (screen::CursorPos{3, 1}));
+  EXPECT_EQ(screen.cell(2, 79).ch, 'b');
+  EXPECT_EQ(screen.cell(3, 0).ch, 'c');
+
+  // A frame drawn over coloured cells by the whole-screen requests keeps every colour.
+  program.send(ReadScreen{});
+  auto saved = reply(program);
+  ASSERT_TRUE(saved);
+  std::vector<screen::Cell> page(kPageCells);
+  screen_from(payload_of(*saved), page);
+  page[5] = {0xC9, 0x4E};
+  page[kPageCells - 1] = {'z', 0x71};
+  program.send(WriteScreen{page});
+  program.send(SetCursor{{0, 4}});
+  program.send(WriteCells{{{'x', 0x1F}, {'y', 0x2E}}});
+  program.send(ReadCell{});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(reply(program));
+  auto cell = reply(program);
+  ASSERT_TRUE(cell);
+  EXPECT_EQ(cell_from(payload_of(*cell)), (screen::Cell{'x', 0x1F}));
+  EXPECT_EQ(screen.cell(0, 5), (screen::Cell{'y', 0x2E}));
+  EXPECT_EQ(screen.cell(42, 79), (screen::Cell{'z', 0x71}));
+  EXPECT_EQ(screen.get_cursor(), (screen::CursorPos{0, 4}));
+}
+
+TEST_F(ServerFixture, TakesInTheTerminalsOutputBeforeItServes) {
+  Program program = connect_pair();
+  program.send(GetMode{});
+  ASSERT_TRUE(reply(program));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "drained");
+}
+
+TEST_F(ServerFixture, WrongLengthsAreRefusedAndTheConnectionGoesOn) {
+  Program program = connect_pair();
+  Bytes bad;
+  append_frame(bad, static_cast<std::uint8_t>(Op::kSetCursor), 0, Bytes{5});
+  append_frame(bad, static_cast<std::uint8_t>(Op::kWriteScreen), 0, Bytes(10, 'x'));
+  append_frame(bad, 0x7E, 0, {});
+  program.send_bytes(bad);
+  program.send(GetCursor{});
+  EXPECT_EQ(status_of(*reply(program)), Status::kMalformed);
+  EXPECT_EQ(status_of(*reply(program)), Status::kMalformed);
+  EXPECT_EQ(status_of(*reply(program)), Status::kUnknownRequest);
+  auto cursor = reply(program);
+  ASSERT_TRUE(cursor);
+  EXPECT_EQ(status_of(*cursor), Status::kOk);
+  EXPECT_EQ(server->sessions(), 1u);
+  EXPECT_EQ(screen.get_cursor(), (screen::CursorPos{0, 0}));
+}
+
+TEST_F(ServerFixture, AnOversizedHeaderIsAnsweredAndTheConnectionClosed) {
+  Program program = connect_pair();
+  const std::uint8_t header[] = {static_cast<std::uint8_t>(Op::kTeletype), 0, 0xFF, 0xFF};
+  program.send_bytes(header);
+  auto refused = reply(program);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(status_of(*refused), Status::kOversized);
+  pump(50ms, [&] { return server->sessions() == 0; });
+  EXPECT_EQ(server->sessions(), 0u);
+  std::uint8_t byte;
+  EXPECT_EQ(recv(program.fd, &byte, 1, 0), 0);  // closed by the host
+  program.close_now();
+}
+
+TEST_F(ServerFixture, AProgramThatLeavesMidRequestTakesNoKey) {
+  Program half = connect_pair();
+  const Bytes teletype = frame_of(Teletype{{'h', 'i'}});
+  half.send_bytes(std::span(teletype).first(5));
+  pump(20ms);
+  half.close_now();
+  Program waiting = connect_pair();
+  waiting.send(KeyRead{});
+  pump(20ms);
+  waiting.close_now();
+  pump(50ms, [&] { return server->sessions() == 0; });
+  EXPECT_EQ(server->sessions(), 0u);
+  EXPECT_EQ(screen.cell(0, 0).ch, ' ');
+
+  Program next = connect_pair();
+  router->typed(bytes("q"), Clock::now());
+  next.send(KeyRead{});
+  auto key = reply(next);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key_from(payload_of(*key)), 0x1071);
+}
+
+TEST_F(ServerFixture, AKeyThatAWaitSawStaysForTheNextProgram) {
+  Program first = connect_pair();
+  first.send(KeyCheck{50});
+  auto none = reply(first);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(key_check_from(payload_of(*none)), std::nullopt);  // the wait ran out
+  first.send(KeyCheck{2000});
+  pump(10ms);
+  router->typed(bytes("\r"), Clock::now());
+  auto seen = reply(first);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(key_check_from(payload_of(*seen)), 0x1C0D);
+  first.close_now();
+  pump(20ms);
+
+  Program second = connect_pair();
+  second.send(KeyRead{});
+  auto key = reply(second);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key_from(payload_of(*key)), 0x1C0D);
+}
+
+TEST_F(ServerFixture, AFloodOfDrawingWhileKeysAreTypedLosesNoKey) {
+  Program program = connect_pair();
+  std::string typed;
+  const Bytes line = frame_of(Teletype{Bytes(kMaxTeletype, 'x')});
+  for (int round = 0; round < 60; ++round) {
+    program.send_bytes(line);  // its answers are read later, as a program that pipelines does
+    const char c = static_cast<char>('a' + round % 26);
+    typed += c;
+    router->typed(bytes(std::string(1, c)), Clock::now());
+    pump(1ms);
+  }
+  for (int round = 0; round < 60; ++round) ASSERT_TRUE(reply(program));
+  std::string read;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    program.send(KeyRead{});
+    auto key = reply(program);
+    ASSERT_TRUE(key);
+    read += static_cast<char>(key_from(payload_of(*key)) & 0xFF);
+  }
+  EXPECT_EQ(read, typed);
+}
+
+TEST_F(ServerFixture, ChildProcessesGetTheKeyboardAndGiveItBack) {
+  Program parent = connect_pair();
+  EXPECT_EQ(router->owner(), KeyRouter::Owner::kSuite);
+  parent.send(ChildStarting{});
+  ASSERT_TRUE(reply(parent));
+  EXPECT_EQ(router->owner(), KeyRouter::Owner::kUndecided);
+  router->typed(bytes("k"), Clock::now());
+  Program child = connect_pair();  // a program of the suite: the key typed meanwhile is its
+  EXPECT_EQ(router->owner(), KeyRouter::Owner::kSuite);
+  child.send(KeyRead{});
+  auto key = reply(child);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key_from(payload_of(*key)), 0x256B);
+  child.close_now();
+  pump(20ms, [&] { return server->sessions() == 1; });
+  EXPECT_EQ(router->owner(), KeyRouter::Owner::kUndecided);
+  parent.send(ChildEnded{});
+  ASSERT_TRUE(reply(parent));
+  EXPECT_EQ(router->owner(), KeyRouter::Owner::kSuite);
+  EXPECT_TRUE(terminal_output.empty());
+}
+
+TEST(BiosListener, ListensInAFolderOfTheUsersOwnAndRemovesIt) {
+  std::string folder;
+  std::string path;
+  {
+    BiosListener listener;
+    path = listener.path();
+    folder = path.substr(0, path.rfind('/'));
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, getuid());
+
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    auto accepted = listener.accept_one();
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->peer.pid, getpid());
+    close(accepted->fd);
+    close(fd);
+  }
+  struct stat st {};
+  EXPECT_NE(stat(path.c_str(), &st), 0);
+  EXPECT_NE(stat(folder.c_str(), &st), 0);
+}
+
+TEST(BiosListener, RefusesAPeerOfAnotherUser) {
+  if (getuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  BiosListener listener;
+  const std::string path = listener.path();
+  // Open the folder and the socket to everyone: the uid check alone has to keep the peer out.
+  chmod(path.substr(0, path.rfind('/')).c_str(), 0755);
+  chmod(path.c_str(), 0777);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(3);
+    std::uint8_t byte;
+    // The host closes the connection without a word.
+    _exit(read(fd, &byte, 1) == 0 ? 0 : 4);
+  }
+  std::optional<BiosListener::Accepted> accepted;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    if (auto one = listener.accept_one()) accepted = one;
+    ended = waitpid(child, &status, WNOHANG) == child;
+    if (!ended) usleep(10000);
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(ended);
+  EXPECT_FALSE(accepted);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace console
