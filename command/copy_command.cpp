@@ -456,6 +456,8 @@ std::uint8_t command_copy(Shell& shell, std::string_view arguments) {
   const bool joins = request->sources.size() > 1 || (has_wildcard(first.name) && request->target &&
                                                      !has_wildcard(request->target->name) &&
                                                      !names_folder(shell, request->target->name));
+  // One command: each folder it touches is looked up once, not once per file.
+  const dos::FolderNames::Steady steady(shell.run().files.names.folders());
   const int copied = joins ? join(shell, *request) : copy_each(shell, *request);
   report_count(shell, copied);
   return copied > 0 ? kSucceeded : kFailed;

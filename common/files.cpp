@@ -214,16 +214,26 @@ CopyResult copy_to_console(Run& run, std::string_view source) {
   return {CopyOutcome::kCopied};
 }
 
-// copy_file, with the source's stamp when the caller already knows it (from a search).
+// What a search found: its stamp, and its host name, which needs no look-up again.
+struct FoundSource {
+  dos::FileStamp stamp;
+  dos::HostName name;
+};
+
+// copy_file, or the copy of a match when the caller has one from a search.
 CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
-                    std::optional<dos::FileStamp> source_stamp) {
+                    const std::optional<FoundSource>& found) {
   if (target == "CON") return copy_to_console(run, source);
   FileState& files = run.files;
   const bool newer_only = rule == CopyRule::kNewerOnly;
+  const std::optional<dos::FileStamp> source_stamp =
+      found ? std::optional(found->stamp) : std::nullopt;
   const dos::DosResult<dos::LookedUpName> target_name = files.names.look_up(target);
   if (newer_only && up_to_date(source_stamp, target_name)) return {CopyOutcome::kSkipped};
 
-  const dos::DosResult<dos::LookedUpName> source_name = files.names.look_up(source);
+  const dos::DosResult<dos::LookedUpName> source_name =
+      found ? dos::DosResult<dos::LookedUpName>(dos::LookedUpName{found->name, std::nullopt})
+            : files.names.look_up(source);
   if (source_name && newer_only && !source_stamp &&
       up_to_date(stamp_seen(*source_name), target_name)) {
     return {CopyOutcome::kSkipped};
@@ -245,7 +255,7 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
   flush_output(run);
   return copy_one(run, run.files.full_name(), text_bytes(target), rule,
-                  run.files.search.record().stamp);
+                  FoundSource{run.files.search.record().stamp, run.files.search.host_name()});
 }
 
 void report_dos_error(Run& run, std::uint16_t code) {

@@ -167,6 +167,7 @@ DosStatus FileSearch::next() {
     record_.size = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(record_.host_size, std::numeric_limits<std::uint32_t>::max()));
     record_.name = candidate.dos_name.empty() ? candidate.host_name : candidate.dos_name;
+    match_host_name_ = candidate.host_name;
     return Done{};
   }
   candidates_.clear();

@@ -52,6 +52,8 @@ class FileSearch {
   DosStatus next();
   // The match of the last successful first or next.
   const SearchRecord& record() const { return record_; }
+  // The host's name of that match, so a caller can open it without looking the name up again.
+  HostName host_name() const { return {folder_, match_host_name_, true}; }
 
   // How many times a folder was read for a search; tests hold it to one per search.
   std::size_t folder_reads() const { return folder_reads_; }
@@ -68,6 +70,7 @@ class FileSearch {
   std::uint8_t search_attributes_ = 0;
   unsigned user_ = 0;  // the effective user, who decides what is read-only
   SearchRecord record_;
+  std::string match_host_name_;
   std::size_t folder_reads_ = 0;
 };
 

@@ -1,7 +1,9 @@
 // Reading a folder into its folded-name map, and keeping the map in step with the folder. A
 // change made by another process shows as a new modification time and the folder is read again;
 // one made in the same clock tick as our own can go unseen until the folder changes again, which
-// at worst finds a name in another letter case, never a wrong folder.
+// at worst finds a name in another letter case, never a wrong folder. During a steady stretch
+// the same holds for any change made meanwhile by someone else; the stamps of the listings are
+// then left as they were before our own changes, so each listing is read again after it.
 #include "dos/folder_names.h"
 
 #include <dirent.h>
@@ -43,6 +45,10 @@ bool FolderNames::FolderStamp::operator==(const FolderStamp& other) const {
          modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
 }
 
+bool FolderNames::trusted(const Listing& listing) const {
+  return steady_ > 0 && listing.seen_in_stretch == stretch_;
+}
+
 FolderNames::Listing* FolderNames::listing_of(const std::string& folder) {
   for (Listing& listing : listings_) {
     if (listing.folder == folder) return &listing;
@@ -67,6 +73,7 @@ FolderNames::Listing* FolderNames::read_folder(const std::string& folder,
     listing->folder = folder;
   }
   listing->names.clear();
+  listing->seen_in_stretch = 0;
   // The stamp was taken before reading, so a change during the read shows next time.
   listing->stamp = stamp;
   listing->current = true;
@@ -84,13 +91,16 @@ std::optional<FolderNames::FolderStamp> FolderNames::stamp_of(const std::string&
 }
 
 FolderNames::Found FolderNames::find(const std::string& folder, std::string_view name) {
-  const std::optional<FolderStamp> stamp = stamp_of(folder);
-  if (!stamp) return {};
   Listing* listing = listing_of(folder);
-  if (listing == nullptr || !listing->current || !(listing->stamp == *stamp)) {
-    listing = read_folder(folder, *stamp);
+  if (listing == nullptr || !listing->current || !trusted(*listing)) {
+    const std::optional<FolderStamp> stamp = stamp_of(folder);
+    if (!stamp) return {};
+    if (listing == nullptr || !listing->current || !(listing->stamp == *stamp)) {
+      listing = read_folder(folder, *stamp);
+    }
+    if (listing == nullptr) return {};
+    if (steady_ > 0) listing->seen_in_stretch = stretch_;
   }
-  if (listing == nullptr) return {};
   listing->last_used = ++uses_;
   auto it = listing->names.find(fold_case(name));
   if (it == listing->names.end()) return {true, std::nullopt};
@@ -99,7 +109,7 @@ FolderNames::Found FolderNames::find(const std::string& folder, std::string_view
 
 void FolderNames::before_change(const std::string& folder) {
   Listing* listing = listing_of(folder);
-  if (listing == nullptr || !listing->current) return;
+  if (listing == nullptr || !listing->current || trusted(*listing)) return;
   const std::optional<FolderStamp> stamp = stamp_of(folder);
   if (!stamp || !(listing->stamp == *stamp)) listing->current = false;
 }
@@ -107,6 +117,10 @@ void FolderNames::before_change(const std::string& folder) {
 void FolderNames::added(const std::string& folder, std::string_view name) {
   Listing* listing = listing_of(folder);
   if (listing == nullptr || !listing->current) return;
+  if (trusted(*listing)) {
+    keep_lowest(listing->names, fold_case(name), name);
+    return;
+  }
   const std::optional<FolderStamp> stamp = stamp_of(folder);
   if (!stamp) {
     listing->current = false;

@@ -1,7 +1,9 @@
 // The names a host folder holds, keyed with ASCII letter case folded, so that a DOS name finds
 // its file whatever the letter case on disk. A folder is read once and remembered while its
 // modification time stays the same; changes this process makes itself are noted as they happen,
-// so creating many files in one folder never reads that folder again for each one.
+// so creating many files in one folder never reads that folder again for each one. During a
+// steady stretch (one copy of many files) a folder is not even looked at again: its listing,
+// read once, is taken as it stands.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +40,22 @@ class FolderNames {
   // Called right after this process took a name out of `folder`.
   void removed(const std::string& folder);
 
+  // While one lives, a listing read once is trusted without looking at its folder's time again
+  // (the folder is looked up once, not once per file); afterwards each listing is checked
+  // again at its next use. Stretches may nest.
+  class Steady {
+   public:
+    explicit Steady(FolderNames& folders) : folders_(folders) {
+      if (folders_.steady_++ == 0) ++folders_.stretch_;
+    }
+    ~Steady() { --folders_.steady_; }
+    Steady(const Steady&) = delete;
+    Steady& operator=(const Steady&) = delete;
+
+   private:
+    FolderNames& folders_;
+  };
+
   // How many times a folder was read; tests watch the remembering work through it.
   std::size_t reads() const { return reads_; }
 
@@ -54,16 +72,21 @@ class FolderNames {
     bool current = false;
     std::unordered_map<std::string, std::string> names;  // folded name -> name on disk
     std::uint64_t last_used = 0;
+    // The steady stretch in which the folder's time was last seen to match (0: none).
+    std::uint64_t seen_in_stretch = 0;
   };
   static constexpr std::size_t kListings = 4;
 
   Listing* listing_of(const std::string& folder);
+  bool trusted(const Listing& listing) const;
   static std::optional<FolderStamp> stamp_of(const std::string& folder);
   Listing* read_folder(const std::string& folder, const FolderStamp& stamp);
 
   std::vector<Listing> listings_;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
+  int steady_ = 0;
+  std::uint64_t stretch_ = 0;
 };
 
 }  // namespace dos

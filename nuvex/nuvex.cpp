@@ -153,6 +153,8 @@ CopyTally copy_matches(common::Run& run, std::string_view source, std::string_vi
   common::FileState& files = run.files;
   // What the pattern names cannot change while files are copied, so it is looked up once.
   const bool folder = common::names_folder(run, target);
+  // One copy run: the target folder is looked up once, not once per file.
+  const dos::FolderNames::Steady steady(files.names.folders());
   for (std::optional<common::Text> match = common::find_first(run, source); match;
        match = common::find_next(run)) {
     const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());

@@ -186,5 +186,32 @@ TEST_F(DosPathTest, FoldersAreReadOnceForMissingNamesAndFollowOtherChanges) {
   EXPECT_EQ(names.folders().reads(), 4u);
 }
 
+TEST_F(DosPathTest, ASteadyStretchTrustsItsListingsAndChecksThemAgainAfterwards) {
+  // Another process adds a name in another case; the folder's time is moved on by hand.
+  const std::time_t now = testkit::modified_time(tmp / "Docs");
+  int changes = 0;
+  auto added_elsewhere = [&](const std::string& name) {
+    tmp.write("Docs/" + name, "from elsewhere");
+    testkit::set_modified_time(tmp / "Docs", now + 10 * ++changes);
+  };
+  ASSERT_FALSE(names.resolve("C:\\DOCS\\NEW.TXT")->exists);
+  added_elsewhere("Before.Txt");
+  {
+    const FolderNames::Steady steady(names.folders());
+    EXPECT_EQ(where(*names.resolve("C:\\DOCS\\BEFORE.TXT")), "/Docs/Before.Txt")
+        << "a stretch starts from the folder as it is";
+    for (int i = 0; i < 20; ++i) {
+      DosResult<Handle> file = create_file(names, "C:\\DOCS\\MADE" + std::to_string(i) + ".TXT");
+      ASSERT_TRUE(file);
+      ASSERT_TRUE(close_handle(*file));
+    }
+    EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
+    added_elsewhere("During.Txt");
+    EXPECT_FALSE(names.resolve("C:\\DOCS\\DURING.TXT")->exists) << "the listing is trusted";
+  }
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\DURING.TXT")), "/Docs/During.Txt");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
+}
+
 }  // namespace
 }  // namespace dos
