@@ -1,0 +1,88 @@
+// The foreground process group through the terminal, its processes through /proc.
+#include "console/foreground.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace console {
+
+namespace {
+
+struct ProcessStat {
+  pid_t group = 0;
+  unsigned long long start_time = 0;
+};
+
+// The process group and start time from /proc/PID/stat: the fields after the command name,
+// which is in parentheses and may itself hold blanks and parentheses.
+std::optional<ProcessStat> process_stat(const char* pid) {
+  std::ifstream file(std::string("/proc/").append(pid).append("/stat"));
+  std::string line;
+  if (!std::getline(file, line)) return std::nullopt;
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(name_end + 1));
+  // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime
+  // cutime cstime priority nice num_threads itrealvalue starttime
+  std::string state;
+  long long ppid = 0;
+  long long group = 0;
+  ProcessStat stat;
+  fields >> state >> ppid >> group;
+  std::string skipped;
+  for (int i = 0; i < 16 && fields; ++i) fields >> skipped;
+  fields >> stat.start_time;
+  if (!fields) return std::nullopt;
+  stat.group = static_cast<pid_t>(group);
+  return stat;
+}
+
+}  // namespace
+
+std::optional<pid_t> foreground_group(int master_fd) {
+  const pid_t group = tcgetpgrp(master_fd);
+  if (group <= 0) return std::nullopt;
+  return group;
+}
+
+std::optional<std::string> current_folder_of_group(pid_t group) {
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
+  if (!proc) return std::nullopt;
+  std::string newest;
+  unsigned long long newest_start = 0;
+  while (const dirent* entry = readdir(proc.get())) {
+    const char* name = entry->d_name;
+    if (name[0] < '1' || name[0] > '9') continue;
+    const std::optional<ProcessStat> stat = process_stat(name);
+    if (!stat || stat->group != group) continue;
+    if (newest.empty() || stat->start_time >= newest_start) {
+      newest = name;
+      newest_start = stat->start_time;
+    }
+  }
+  if (newest.empty()) return std::nullopt;
+  std::array<char, 4096> target{};
+  const std::string link = std::string("/proc/").append(newest).append("/cwd");
+  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
+  if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) return std::nullopt;
+  return std::string(target.data(), static_cast<std::size_t>(size));
+}
+
+FrozenGroup::FrozenGroup(pid_t group) : group_(group) {
+  frozen_ = group_ > 1 && kill(-group_, SIGSTOP) == 0;
+}
+
+FrozenGroup::~FrozenGroup() {
+  if (frozen_) kill(-group_, SIGCONT);
+}
+
+}  // namespace console
