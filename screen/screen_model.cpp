@@ -5,8 +5,11 @@
 //
 // Console driver choices: ESC[0J erases from the cursor to the end of the screen and ESC[1J
 // from the top left through the cursor; ESC[K erases to the end of the line whatever its
-// parameter; ESC[6n is answered with the cursor's position as ESC[row;colR; SGR 8 sets the
-// foreground to the background colour without intensity, so the text is truly hidden.
+// parameter; ESC[nL and ESC[nM insert and delete rows at the cursor's row (the screen's rows
+// below move, the cursor goes to column 1), which terminal programs such as pagers need and
+// the PC's own programs never send; ESC[6n is answered with the cursor's position as
+// ESC[row;colR; SGR 8 sets the foreground to the background colour without intensity, so the
+// text is truly hidden.
 #include "screen/screen_model.h"
 
 #include <algorithm>
@@ -252,6 +255,14 @@ void ScreenModel::csi_dispatch(std::span<const int> params, std::uint8_t final_b
     case 'K':
       erase_in_row(row, col, last_col, sgr_attr_);
       break;
+    case 'L':
+      if (row <= last_row) shift_rows_down(row, count(params, 0));
+      cursor_.col = 0;
+      break;
+    case 'M':
+      if (row <= last_row) shift_rows_up(row, count(params, 0));
+      cursor_.col = 0;
+      break;
     case 'n':
       if (param(params, 0, 0) == 6) {
         replies_ += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "R";
@@ -320,6 +331,22 @@ void ScreenModel::scroll_up() {
   line(last_row).fill(kBlank);
   for (int r = 0; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
   if (listener_ != nullptr) listener_->scrolled_up();
+}
+
+void ScreenModel::shift_rows_down(int from, int by) {
+  const int last_row = rows() - 1;
+  by = std::min(by, last_row - from + 1);
+  for (int r = last_row; r >= from + by; --r) line(r) = line(r - by);
+  clear_rows(from, from + by - 1, sgr_attr_);
+  for (int r = from; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
+}
+
+void ScreenModel::shift_rows_up(int from, int by) {
+  const int last_row = rows() - 1;
+  by = std::min(by, last_row - from + 1);
+  for (int r = from; r + by <= last_row; ++r) line(r) = line(r + by);
+  clear_rows(last_row - by + 1, last_row, sgr_attr_);
+  for (int r = from; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
 }
 
 void ScreenModel::clear_rows(int first, int last, std::uint8_t attr) {

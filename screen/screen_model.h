@@ -89,6 +89,9 @@ class ScreenModel final : public Video, private AnsiHandler {
   void advance_cursor();
   void line_feed();
   void scroll_up();
+  // Rows from `from` to the mode's last move down (up) by `by`; the rows opened are blank.
+  void shift_rows_down(int from, int by);
+  void shift_rows_up(int from, int by);
   void clear_rows(int first, int last, std::uint8_t attr);
   void erase_in_row(int row, int first_col, int last_col, std::uint8_t attr);
 

@@ -213,6 +213,10 @@ TEST(ScreenModelConsole, SequencesAndControls) {
       {"aborted sequence", "\x1b[5;5\x18Z"sv, {{0, "Z"}}, {0, 1}},
       {"private sequences ignored", "\x1b[?7lA\x1b[=3hB"sv, {{0, "AB"}}, {0, 2}},
       {"unknown final byte", "\x1b[5ZA"sv, {{0, "A"}}, {0, 1}},
+      {"insert rows", "a\r\nb\r\nc\x1b[2;3H\x1b[2L"sv, {{0, "a"}, {3, "b"}, {4, "c"}}, {1, 0}},
+      {"insert more rows than remain", "a\x1b[25;1Hz\x1b[24;1H\x1b[9L"sv, {{0, "a"}}, {23, 0}},
+      {"delete rows", "a\r\nb\r\nc\r\nd\x1b[2;1H\x1b[2M"sv, {{0, "a"}, {1, "d"}}, {1, 0}},
+      {"delete the last row", "a\x1b[25;1Hz\x1b[M"sv, {{0, "a"}}, {24, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

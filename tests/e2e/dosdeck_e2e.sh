@@ -18,6 +18,15 @@ printf 'wait screen ADDRBOOK\nwait screen ADDRess BOOK\ndump reference\nkeys Esc
   > /dev/null) || { echo "FAIL: the headless reference run"; exit 1; }
 reference_row() { sed -n "${1}p" "$e2e_dir/reference" | no_clock; }
 
+# After dosdeck has ended: its exit code, the terminal's settings and its main screen back.
+expect_given_back() {
+  e2e_wait_for '^rc='
+  e2e_screen | grep -q "^rc=$2\$" || e2e_fail "$1: exit code"
+  e2e_screen | grep -q '^terminal settings kept$' || e2e_fail "$1: terminal settings"
+  e2e_screen | grep -q 'ADDRBOOK' && e2e_fail "$1: the menu stayed on the screen"
+  echo "$1: ok"
+}
+
 for size in 80x25 120x40 80x24 60x20; do
   e2e_columns="${size%x*}" e2e_rows="${size#*x}"
   e2e_stop
@@ -55,11 +64,7 @@ SCRIPT
     done
   fi
   e2e_tmux send-keys -t e2e Escape
-  e2e_wait_for '^rc='
-  e2e_screen | grep -q '^rc=0$' || e2e_fail "$size: exit code"
-  e2e_screen | grep -q '^terminal settings kept$' || e2e_fail "$size: terminal settings"
-  e2e_screen | grep -q 'ADDRBOOK' && e2e_fail "$size: the menu stayed on the screen"
-  echo "$size: ok"
+  expect_given_back "$size" 0
 done
 
 # Ended from outside: a SIGTERM to dosdeck, or its command killed.
@@ -82,9 +87,5 @@ SCRIPT
     kill -KILL "$(cat "$e2e_dir/command.pid")"
     want=137
   fi
-  e2e_wait_for '^rc='
-  e2e_screen | grep -q "^rc=$want\$" || e2e_fail "$ending ended: exit code"
-  e2e_screen | grep -q '^terminal settings kept$' || e2e_fail "$ending ended: terminal settings"
-  e2e_screen | grep -q 'ADDRBOOK' && e2e_fail "$ending ended: the menu stayed on the screen"
-  echo "$ending ended: ok"
+  expect_given_back "$ending ended" "$want"
 done
