@@ -36,6 +36,13 @@ constexpr std::uint8_t kBlink = 0x80;
 constexpr std::uint8_t kForeground = 0x07;
 constexpr std::uint8_t kBackground = 0x70;
 
+// The controls a terminal acts on: text from a terminal's programs shows the PC's glyphs of
+// the control bytes only as UTF-8 characters.
+bool acts_in_terminal(std::uint8_t control) {
+  return control == kBell || control == kBackspace || control == kTab || control == kLineFeed ||
+         control == kCarriageReturn || control == 0x1B;
+}
+
 bool in_memory(int row, int col) {
   return row >= 0 && row < kMemoryRows && col >= 0 && col < kColumns;
 }
@@ -141,6 +148,11 @@ void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
       glyph(0xFFFD);
     }
     if (b < 0x80) {
+      if (b < 0x20 && !acts_in_terminal(b)) {
+        // A terminal ignores the other controls; CAN and SUB still cancel a sequence.
+        if ((b == 0x18 || b == 0x1A) && !parser_.in_ground()) parser_.feed(b, *this);
+        continue;
+      }
       parser_.feed(b, *this);
     } else if (b >= 0xC2 && b <= 0xDF) {
       utf8_code_ = b & 0x1Fu;

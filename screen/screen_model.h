@@ -49,8 +49,8 @@ class ScreenModel final : public Video, private AnsiHandler {
   void write_console(std::span<const std::uint8_t> bytes);
   // Bytes a program writes to the console host's terminal: UTF-8 text, each character shown as
   // the code page 437 cell of its glyph ("?" for one the code page lacks or a malformed
-  // sequence), around the console driver's sequences. A character may arrive split across
-  // calls.
+  // sequence), around the console driver's sequences; controls a terminal ignores (NUL, CAN
+  // outside a sequence, ...) are ignored. A character may arrive split across calls.
   void write_terminal(std::span<const std::uint8_t> bytes);
 
   // Reading back.

@@ -343,6 +343,8 @@ TEST(ScreenModelTerminal, Utf8BecomesCodePageCells) {
       {"cut short by ASCII", {"\xe2\x95z"sv}, "?z"sv, {0, 2}},
       {"sequences still act", {"\x1b[1;5H▒\x1b[1;1Hé"sv}, "é   ▒"sv, {0, 1}},
       {"a glyph inside a sequence spoils it", {"\x1b[2é;3HX"sv}, "X"sv, {0, 1}},
+      {"controls a terminal ignores", {"a\x18\x01\x00" "b\x1b[5\x18" "c"sv}, "abc"sv, {0, 3}},
+      {"controls a terminal acts on", {"ab\bc\r\x1b[1;5Hd\te"sv}, "ac  d   e"sv, {0, 9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,7 +22,7 @@ hl_run() {
 hl_fail() {
   echo "FAIL: $*"
   for f in "$hl_dir"/*.screen "$hl_dir/end"; do
-    [ -e "$f" ] && { echo "--- $(basename "$f")"; head -25 "$f" | cat -A | sed 's/\$$//'; }
+    [ -e "$f" ] && { echo "--- $(basename "$f")"; head -25 "$f"; }
   done
   exit 1
 }
