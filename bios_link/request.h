@@ -44,7 +44,7 @@ enum class Op : std::uint8_t {
 inline constexpr std::uint8_t kFirstKitOp = 0x40;
 inline constexpr std::uint8_t kLastKitOp = 0x5F;
 
-inline constexpr std::size_t kPageCells = screen::kMemoryRows * screen::kColumns;
+inline constexpr std::size_t kPageCells = screen::kMemoryCells;
 inline constexpr std::size_t kMaxTeletype = 4096;
 
 struct Hello {

@@ -26,7 +26,7 @@ enum class EndKind : std::uint8_t {
 };
 
 struct SavedScreen {
-  std::array<screen::Cell, screen::kMemoryRows * screen::kColumns> cells{};
+  std::array<screen::Cell, screen::kMemoryCells> cells{};
   screen::CursorPos cursor{};
 };
 

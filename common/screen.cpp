@@ -134,29 +134,15 @@ void save_screen(Run& run) {
   SavedScreen& saved = run.saved_screen;
   saved.cursor = video.get_cursor();
   video.save_display();
-  std::size_t i = 0;
-  for (int row = 0; row < screen::kMemoryRows; ++row) {
-    for (int col = 0; col < screen::kColumns; ++col) {
-      video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
-      saved.cells[i++] = video.read_cell();
-    }
-  }
+  video.read_page(saved.cells);
+  // Reading cell by cell leaves the cursor on the last cell of the page.
+  video.set_cursor({screen::kMemoryRows - 1, screen::kColumns - 1});
 }
 
 void restore_screen(Run& run) {
   screen::Video& video = run.machine.video;
   const SavedScreen& saved = run.saved_screen;
-  if (video.restore_display()) {
-    video.set_cursor(saved.cursor);
-    return;
-  }
-  std::size_t i = 0;
-  for (int row = 0; row < screen::kMemoryRows; ++row) {
-    for (int col = 0; col < screen::kColumns; ++col) {
-      video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
-      video.write_cell(saved.cells[i++]);
-    }
-  }
+  if (!video.restore_display()) video.write_page(saved.cells);
   video.set_cursor(saved.cursor);
 }
 

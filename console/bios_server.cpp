@@ -14,9 +14,20 @@ namespace console {
 
 using namespace bios_link;
 
-struct BiosServer::Session {
+struct BiosServer::Session final : FdWatch {
+  Session(BiosServer& owner) : server(owner) {}
+  int fd() const override { return socket; }
+  short events() const override {
+    short wanted = 0;
+    if (!closing && unread() < kMaxInput) wanted |= POLLIN;
+    if (unsent() > 0) wanted |= POLLOUT;
+    return wanted;
+  }
+  void ready(short revents) override { server.session_ready(*this, revents); }
+
+  BiosServer& server;
   SessionId id = 0;
-  int fd = -1;
+  int socket = -1;
   PeerCredentials peer;
   Bytes in;
   std::size_t in_at = 0;  // requests before this are served
@@ -47,43 +58,47 @@ bool peer_closed(int fd) {
 
 }  // namespace
 
-BiosServer::BiosServer(screen::ScreenModel& screen, KeyRouter& keys, std::function<void()> take_terminal_output)
-    : screen_(screen), keys_(keys), take_terminal_output_(std::move(take_terminal_output)) {}
+class BiosServer::ListenerWatch final : public FdWatch {
+ public:
+  explicit ListenerWatch(BiosServer& server) : server_(server) {}
+  int fd() const override { return server_.listener_.fd(); }
+  short events() const override { return POLLIN; }
+  void ready(short) override {
+    while (std::optional<BiosListener::Accepted> accepted = server_.listener_.accept_one()) {
+      server_.adopt(accepted->fd, accepted->peer, Clock::now());
+    }
+  }
+
+ private:
+  BiosServer& server_;
+};
+
+BiosServer::BiosServer(EventLoop& loop, screen::ScreenModel& screen, KeyRouter& keys,
+                       std::function<void()> take_terminal_output)
+    : screen_(screen),
+      keys_(keys),
+      take_terminal_output_(std::move(take_terminal_output)),
+      loop_(loop),
+      listener_watch_(std::make_unique<ListenerWatch>(*this)) {
+  loop_.watch(*listener_watch_);
+}
 
 BiosServer::~BiosServer() {
-  for (const auto& session : sessions_) close(session->fd);
-}
-
-void BiosServer::add_poll_fds(std::vector<pollfd>& fds) const {
-  fds.push_back({listener_.fd(), POLLIN, 0});
-  for (const auto& s : sessions_) {
-    short events = 0;
-    if (!s->closing && s->unread() < kMaxInput) events |= POLLIN;
-    if (s->unsent() > 0) events |= POLLOUT;
-    fds.push_back({s->fd, events, 0});
+  loop_.unwatch(*listener_watch_);
+  for (const auto& session : sessions_) {
+    loop_.unwatch(*session);
+    close(session->socket);
   }
 }
 
-void BiosServer::on_ready(const pollfd& ready, Clock::time_point now) {
-  if (ready.revents == 0) return;
-  if (ready.fd == listener_.fd()) {
-    while (std::optional<BiosListener::Accepted> accepted = listener_.accept_one()) {
-      adopt(accepted->fd, accepted->peer, now);
-    }
-    return;
+void BiosServer::session_ready(Session& s, short revents) {
+  if (revents & POLLOUT) write_to(s);
+  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+    const std::size_t before = s.unread();
+    read_from(s);
+    if (s.unread() > before) take_terminal_output_();
   }
-  for (const auto& owned : sessions_) {
-    Session& s = *owned;
-    if (s.fd != ready.fd) continue;
-    if (ready.revents & POLLOUT) write_to(s);
-    if (ready.revents & (POLLIN | POLLHUP | POLLERR)) {
-      const std::size_t before = s.unread();
-      read_from(s);
-      if (s.unread() > before) take_terminal_output_();
-    }
-    serve(s, now);
-    break;
-  }
+  serve(s, Clock::now());
   close_finished();
 }
 
@@ -119,11 +134,12 @@ void BiosServer::keys_arrived(Clock::time_point now) {
 }
 
 SessionId BiosServer::adopt(int fd, PeerCredentials peer, Clock::time_point now) {
-  auto session = std::make_unique<Session>();
+  auto session = std::make_unique<Session>(*this);
   session->id = next_id_++;
-  session->fd = fd;
+  session->socket = fd;
   session->peer = peer;
   const SessionId id = session->id;
+  loop_.watch(*session);
   sessions_.push_back(std::move(session));
   keyboard_owner_changed(now);
   return id;
@@ -248,7 +264,7 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
 }
 
 bool BiosServer::answer_key_wait(Session& s) {
-  if (peer_closed(s.fd)) {
+  if (peer_closed(s.socket)) {
     s.gone = true;
     return false;
   }
@@ -270,7 +286,7 @@ void BiosServer::read_from(Session& s) {
   std::array<std::uint8_t, 16 * 1024> chunk;
   while (!s.gone && s.unread() < kMaxInput) {
     const std::size_t room = std::min(chunk.size(), kMaxInput - s.unread());
-    const ssize_t n = recv(s.fd, chunk.data(), room, MSG_DONTWAIT);
+    const ssize_t n = recv(s.socket, chunk.data(), room, MSG_DONTWAIT);
     if (n > 0) {
       s.in.insert(s.in.end(), chunk.begin(), chunk.begin() + n);
     } else if (n < 0 && errno == EINTR) {
@@ -284,7 +300,7 @@ void BiosServer::read_from(Session& s) {
 
 void BiosServer::write_to(Session& s) {
   while (!s.gone && s.unsent() > 0) {
-    const ssize_t n = send(s.fd, s.out.data() + s.out_at, s.unsent(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    const ssize_t n = send(s.socket, s.out.data() + s.out_at, s.unsent(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
       s.out_at += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EINTR) {
@@ -305,7 +321,8 @@ void BiosServer::close_finished() {
   for (auto it = sessions_.begin(); it != sessions_.end();) {
     Session& s = **it;
     if (s.gone || (s.closing && s.unsent() == 0)) {
-      close(s.fd);
+      loop_.unwatch(s);
+      close(s.socket);
       if (kit_ != nullptr) kit_->session_closed(s.id);
       it = sessions_.erase(it);
       closed = true;

@@ -13,8 +13,6 @@
 // wrote after one can be.
 #pragma once
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -25,6 +23,7 @@
 
 #include "bios_link/request.h"
 #include "console/bios_socket.h"
+#include "console/event_loop.h"
 #include "console/key_router.h"
 #include "screen/screen_model.h"
 
@@ -50,8 +49,10 @@ class BiosServer {
   static constexpr std::size_t kMaxInput = 2 * bios_link::kMaxFrame;
   static constexpr std::size_t kMaxOutput = 256 * 1024;
 
+  // Joins `loop` with its socket and, as they come, each program's connection.
   // `take_terminal_output` takes in all output waiting in the pseudo-terminal.
-  BiosServer(screen::ScreenModel& screen, KeyRouter& keys, std::function<void()> take_terminal_output);
+  BiosServer(EventLoop& loop, screen::ScreenModel& screen, KeyRouter& keys,
+             std::function<void()> take_terminal_output);
   ~BiosServer();
   BiosServer(const BiosServer&) = delete;
   BiosServer& operator=(const BiosServer&) = delete;
@@ -59,10 +60,7 @@ class BiosServer {
   // For the programs inside: the value of bios_link::kSocketVariable.
   const std::string& socket_path() const { return listener_.path(); }
 
-  // The event loop's part: the descriptors to watch, what to do when they are ready (other
-  // descriptors are ignored), and the time by which on_time wants to run.
-  void add_poll_fds(std::vector<pollfd>& fds) const;
-  void on_ready(const pollfd& ready, Clock::time_point now);
+  // The time by which on_time wants to run (a key check's wait, the keyboard's own times).
   std::optional<Clock::time_point> next_deadline() const;
   void on_time(Clock::time_point now);
 
@@ -78,7 +76,9 @@ class BiosServer {
 
  private:
   struct Session;
+  class ListenerWatch;
 
+  void session_ready(Session& session, short revents);
   void serve(Session& session, Clock::time_point now);
   // Answers the request, or leaves it waiting (a key request); false when it waits.
   bool answer(Session& session, const bios_link::DecodedRequest& decoded, Clock::time_point now);
@@ -91,7 +91,9 @@ class BiosServer {
   screen::ScreenModel& screen_;
   KeyRouter& keys_;
   std::function<void()> take_terminal_output_;
+  EventLoop& loop_;
   BiosListener listener_;
+  std::unique_ptr<ListenerWatch> listener_watch_;
   KitRequests* kit_ = nullptr;
   SessionId next_id_ = 1;
   std::vector<std::unique_ptr<Session>> sessions_;  // in the order they connected

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <span>
+#include <system_error>
 
 namespace console {
 namespace {
@@ -71,18 +72,45 @@ void ConsoleHost::start(const std::vector<std::string>& argv,
                         const std::vector<std::string>& environment) {
   frontend_.attach(*this);
   if (ended_) return;
-  program_ = std::make_unique<ProgramTerminal>(argv, environment);
+  std::vector<std::string> inside = environment;
+  std::erase_if(inside, [](const std::string& entry) {
+    return entry.starts_with(std::string(bios_link::kSocketVariable) + "=");
+  });
+  keys_ = std::make_unique<KeyRouter>(
+      KeyRouter::Outputs{
+          [this](std::span<const std::uint8_t> bytes) {
+            send_to_program({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+          },
+          [this] {
+            if (bios_) bios_->keys_arrived(Clock::now());
+          },
+          nullptr},
+      Clock::now());
+  try {
+    bios_ = std::make_unique<BiosServer>(loop_, screen_, *keys_, [this] { take_waiting_output(); });
+    inside.push_back(std::string(bios_link::kSocketVariable) + "=" + bios_->socket_path());
+  } catch (const std::system_error&) {
+    // No socket: the programs of the suite inside draw on the terminal as anywhere else, and
+    // every key goes to it.
+    keys_.reset();
+  }
+  program_ = std::make_unique<ProgramTerminal>(argv, inside);
   loop_.watch(*output_watch_);
 }
 
 int ConsoleHost::run() {
   while (!ended_) {
     std::optional<std::chrono::milliseconds> timeout;
-    if (const auto due = frontend_.deadline()) {
+    std::optional<Clock::time_point> due = frontend_.deadline();
+    if (bios_) {
+      if (const auto bios_due = bios_->next_deadline(); bios_due && (!due || *bios_due < *due)) due = bios_due;
+    }
+    if (due) {
       timeout = std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()),
                          std::chrono::milliseconds{0});
     }
     loop_.run_once(timeout);
+    if (bios_) bios_->on_time(Clock::now());
     // A SIGCHLD can be merged with another, or come while the loop was busy: look anyway.
     if (!ended_ && program_) {
       if (const auto code = program_->poll_exit()) command_ended(*code);
@@ -101,7 +129,13 @@ void ConsoleHost::end(int exit_code) {
 
 void ConsoleHost::take_waiting_output() { output_watch_->take(kWaitingOutputBound); }
 
-void ConsoleHost::user_keys(std::string_view bytes) { send_to_program(bytes); }
+void ConsoleHost::user_keys(std::string_view bytes) {
+  if (!keys_) {
+    send_to_program(bytes);
+    return;
+  }
+  keys_->typed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, Clock::now());
+}
 
 void ConsoleHost::send_to_program(std::string_view bytes) {
   to_program_.append(bytes);

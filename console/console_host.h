@@ -13,7 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "console/bios_server.h"
 #include "console/event_loop.h"
+#include "console/key_router.h"
 #include "console/program_terminal.h"
 #include "console/signals.h"
 #include "screen/screen_model.h"
@@ -48,7 +50,8 @@ class ConsoleHost {
   screen::ScreenModel& screen() { return screen_; }
   const screen::ScreenModel& screen() const { return screen_; }
 
-  // Starts the command with exactly this environment (see command_environment()).
+  // Starts the command with exactly this environment (see command_environment()), and the
+  // name of the host's BIOS socket.
   void start(const std::vector<std::string>& argv, const std::vector<std::string>& environment);
   // Runs until the command ends (or the host is ended); the command's exit code.
   int run();
@@ -63,8 +66,11 @@ class ConsoleHost {
   // order the program made them.
   void take_waiting_output();
 
-  // The one path of the user's keys, as a terminal sends them (a headless script's keys too).
+  // The one path of the user's keys, as a terminal sends them (a headless script's keys too):
+  // to the PC's keyboard buffer or to the program's terminal, as key_router.h tells.
   void user_keys(std::string_view bytes);
+  // The BIOS of the suite's programs inside; none when its socket could not be made.
+  BiosServer* bios() { return bios_.get(); }
   // Bytes for the program's terminal input, queued and written as it takes them, so a program
   // that does not read never stalls the host.
   void send_to_program(std::string_view bytes);
@@ -80,6 +86,8 @@ class ConsoleHost {
   screen::ScreenModel screen_;
   std::unique_ptr<ProgramTerminal> program_;
   std::unique_ptr<ProgramOutput> output_watch_;
+  std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<BiosServer> bios_;
   SignalWatch signals_;
   std::string to_program_;
   bool ended_ = false;

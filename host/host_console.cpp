@@ -137,6 +137,7 @@ void HostConsole::examine_output() {
 }
 
 void HostConsole::write_out(std::string_view bytes) {
+  if (!bytes.empty() && before_output_) before_output_();
   while (!bytes.empty() && !output_broken_) {
     const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
     ++write_calls_;

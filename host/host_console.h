@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -34,6 +35,10 @@ class HostConsole final : public dos::ConsoleDevice {
   void error_line(std::span<const std::uint8_t> line) override;
 
   std::uint64_t write_calls() const { return write_calls_; }
+
+  // Runs before any bytes go out: inside the console host, the BIOS requests made earlier are
+  // answered first, so the host shows them before this output.
+  void set_before_output(std::function<void()> before) { before_output_ = std::move(before); }
 
  private:
   enum class Target : std::uint8_t {
@@ -70,6 +75,7 @@ class HostConsole final : public dos::ConsoleDevice {
   std::string scratch_;
   bool output_broken_ = false;
   std::uint64_t write_calls_ = 0;
+  std::function<void()> before_output_;
 };
 
 }  // namespace host

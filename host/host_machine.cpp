@@ -1,27 +1,50 @@
-// The host machine's wiring lives in its member initialisers; what remains is the order of the
-// last steps: DOS output first, then the BIOS drawing with the final cursor, then the modes.
+// The host machine's wiring lives in its member initialisers; what remains is the choice of
+// screen and keyboard, and the order of the last steps: DOS output first, then the BIOS drawing
+// with the final cursor, then the modes.
 #include "host/host_machine.h"
+
+#include <unistd.h>
 
 namespace host {
 
 HostMachine::HostMachine() {
-  if (auto size = terminal_.size()) video_.set_terminal_size(size->row, size->col);
+  if (bios_) {
+    // Ordering: DOS output written before a BIOS request reaches the terminal before it, and
+    // every BIOS request is answered before DOS output goes on.
+    bios_->set_before_request([this] { console_.flush(); });
+    console_.set_before_output([this] { bios_->sync(); });
+    return;
+  }
+  if (auto size = terminal_->size()) video_.set_terminal_size(size->row, size->col);
   // With no terminal at all (cron, a detached job) what the program shows goes to the log.
-  if (!terminal_.available()) video_.write_text_lines_to(2);
+  if (!terminal_->available()) video_.write_text_lines_to(2);
+}
+
+screen::Video& HostMachine::chosen_video() {
+  if (bios_video_) return *bios_video_;
+  return video_;
+}
+
+screen::Keyboard& HostMachine::chosen_keyboard() {
+  if (bios_ && !bios_keyboard_ && isatty(STDIN_FILENO) == 1) {
+    bios_keyboard_ = std::make_unique<BiosKeyboard>(*bios_);
+  }
+  if (bios_keyboard_) return *bios_keyboard_;
+  return keyboard_;
 }
 
 HostMachine::~HostMachine() { restore_terminal(); }
 
 void HostMachine::flush() {
   console_.flush();
-  video_.flush();
+  chosen_video().flush();
 }
 
 void HostMachine::restore_terminal() {
   flush();
   video_.leave_alternate_screen();
   video_.end_text_line();
-  terminal_.restore();
+  terminal_->restore();
 }
 
 }  // namespace host

@@ -117,8 +117,8 @@ std::optional<unsigned long long> read_number(std::string_view& text) {
 
 }  // namespace
 
-HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal)
-    : machine_(machine), terminal_(terminal) {}
+HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios)
+    : machine_(machine), terminal_(terminal), bios_(bios) {}
 
 dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
   if (has_extension(start.program.leaf, "COM")) {
@@ -159,18 +159,21 @@ dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStar
   // itself, such as a saved standard output, must not hold a pipe or a file open in the child.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
+  if (bios_ != nullptr) bios_->query(bios_link::ChildStarting{});
   IgnoredWhileWaiting ignored;
   pid_t child = -1;
   const int error =
       posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (error != 0) return dos::DosFailure{spawn_error(error)};
-
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return dos::DosFailure{dos::DosError::kGeneralFailure};
+  bool waited = error == 0;
+  while (waited && waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) waited = false;
   }
+  if (bios_ != nullptr) bios_->query(bios_link::ChildEnded{});
+  if (error != 0) return dos::DosFailure{spawn_error(error)};
+  if (!waited) return dos::DosFailure{dos::DosError::kGeneralFailure};
   machine_.video.another_program_drew();
   return exit_word_from_wait_status(status);
 }

@@ -10,6 +10,7 @@
 
 #include "dos/machine.h"
 #include "dos/programs.h"
+#include "host/bios_client.h"
 #include "host/terminal.h"
 
 namespace host {
@@ -26,7 +27,9 @@ class HostPrograms final : public dos::Programs {
  public:
   // The machine's console and video are flushed, and `terminal` handed back in its ordinary
   // mode, before a child process runs; the terminal enters raw mode again on its next use.
-  HostPrograms(dos::Machine& machine, Terminal& terminal);
+  // Inside the console host (`bios` set) the host is told before a child process starts and
+  // after it ends, so that keys typed meanwhile go where the child reads them.
+  HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios = nullptr);
 
   dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
   void set_break_checking(bool on) override;
@@ -38,6 +41,7 @@ class HostPrograms final : public dos::Programs {
 
   dos::Machine& machine_;
   Terminal& terminal_;
+  BiosClient* bios_;
 };
 
 // The exit word for a child's wait status: an end by SIGINT is DOS's end by Ctrl-C; an end by

@@ -3,13 +3,16 @@
 // 43 rows of 80 cells; a text mode shows the first 25 of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace screen {
 
 inline constexpr int kColumns = 80;
 inline constexpr int kMemoryRows = 43;
+
 inline constexpr int kModeRows = 25;
+inline constexpr std::size_t kMemoryCells = std::size_t{kMemoryRows} * kColumns;
 inline constexpr std::uint8_t kTextMode = 0x03;
 inline constexpr std::uint8_t kNormalAttribute = 0x07;
 

@@ -3,6 +3,8 @@
 // same calls on a real display.
 #pragma once
 
+#include <span>
+
 #include "screen/screen_types.h"
 
 namespace screen {
@@ -25,6 +27,11 @@ class Video {
   // Function 0Eh: BEL, BS, CR and LF act; other bytes are written at the cursor keeping the
   // cell's attribute, the cursor moves on, wraps after column 80 and scrolls at the last row.
   virtual void teletype(std::uint8_t ch) = 0;
+  // The whole page, kMemoryCells cells row by row, in one call; the cursor is left where it
+  // was. Cell by cell through the calls above unless the display can do better (one across a
+  // link answers in one request).
+  virtual void read_page(std::span<Cell, kMemoryCells> cells);
+  virtual void write_page(std::span<const Cell, kMemoryCells> cells);
   // Hands drawing that an implementation buffers to the display; called before the program
   // waits for a key and when it ends.
   virtual void flush() {}

@@ -51,6 +51,7 @@ struct Program {
 };
 
 struct ServerFixture : ::testing::Test {
+  EventLoop loop;
   screen::ScreenModel screen;
   std::string terminal_output;  // what the pseudo-terminal would have received
   std::vector<std::string> events;
@@ -62,7 +63,7 @@ struct ServerFixture : ::testing::Test {
         KeyRouter::Outputs{[this](std::span<const std::uint8_t> b) { terminal_output.append(b.begin(), b.end()); },
                            [this] { server->keys_arrived(Clock::now()); }, nullptr},
         Clock::now());
-    server = std::make_unique<BiosServer>(screen, *router, [this] { events.push_back("drained"); });
+    server = std::make_unique<BiosServer>(loop, screen, *router, [this] { events.push_back("drained"); });
   }
 
   Program connect_pair() {
@@ -77,15 +78,12 @@ struct ServerFixture : ::testing::Test {
   void pump(std::chrono::milliseconds most, const std::function<bool()>& done = [] { return false; }) {
     const Clock::time_point end = Clock::now() + most;
     while (Clock::now() < end && !done()) {
-      std::vector<pollfd> fds;
-      server->add_poll_fds(fds);
-      int timeout = 5;
+      auto timeout = std::chrono::milliseconds{5};
       if (auto deadline = server->next_deadline()) {
-        timeout = std::clamp(static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  *deadline - Clock::now()).count()), 0, 5);
+        timeout = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()),
+                             std::chrono::milliseconds{0}, timeout);
       }
-      poll(fds.data(), fds.size(), timeout);
-      for (const pollfd& fd : fds) server->on_ready(fd, Clock::now());
+      loop.run_once(timeout);
       server->on_time(Clock::now());
     }
   }
