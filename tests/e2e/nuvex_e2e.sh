@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# NUVEX in a real terminal: both filespecs typed at the prompt screen (a short source first,
-# which redraws it), the copy seen from the shell afterwards with its stamps, the not-found
-# message, and a failed copy reported on the screen and by the exit code.
+# NUVEX inside the console host: both filespecs typed at the prompt screen (a short source
+# first, which redraws it), the copy seen from the shell afterwards with its stamps, the
+# not-found message, and a failed copy reported on the screen and by the exit code.
 nuvex="$1"
-. "$(dirname "$0")/terminal.sh"
+. "$(dirname "$0")/console.sh" "$2"
 
-e2e_start <<SCRIPT
+hl_scenario <<SCRIPT
 clear
 mkdir src dst
 printf new > src/a.txt; touch -d '2020-01-02 10:00' src/a.txt
@@ -18,36 +18,40 @@ rc=\$?
 echo "rc=\$rc \$(cat dst/a.txt) \$(cat dst/c.txt) \$(ls dst | tr '\n' ' ')"
 [ "\$(stat -c %Y src/a.txt)" = "\$(stat -c %Y dst/a.txt)" ] && echo "stamp kept"
 SCRIPT
-e2e_wait_for '^Input Source filespec'
-e2e_expect_row 1 "╔══════════════════════════════════════════════════════════════════════════════╗"
-e2e_expect_row 2 "║                                  DOS BASICS                                  ║"
-e2e_expect_row 8 "║ ║ █  Waiting  █  ║  │  │   └─Subdirectories with required \"\\\" divider        ║"
-e2e_expect_row 10 "║ ║ █  Input!   █  ║  └─Drive identifier A-E unless Network loaded then A-Z    ║"
-e2e_expect_row 15 "Input Source filespec (Ex:  ABC*.DOC):"
-e2e_tmux send-keys -t e2e -l "ab"
-e2e_wait_for 'DOC\): ab$'
-e2e_tmux send-keys -t e2e Enter
+hl_keys <<'KEYS'
+wait match ^Input Source filespec
+dump prompt.screen
+type ab
+wait match DOC\): ab$
+keys Enter
 # Too short: the whole screen again, the short answer gone, no target prompt.
-e2e_wait_for 'DOC\):$'
-e2e_expect_row 16 ""
-e2e_expect_row 1 "╔══════════════════════════════════════════════════════════════════════════════╗"
-e2e_tmux send-keys -t e2e -l 'src\*.TXT'
-e2e_tmux send-keys -t e2e Enter
-e2e_wait_for '^Input target filespec'
-e2e_expect_row 15 'Input Source filespec (Ex:  ABC*.DOC): src\*.TXT'
-e2e_tmux send-keys -t e2e -l "dst"
-e2e_wait_for 'A:\*\.\*\):    dst$'
-e2e_tmux send-keys -t e2e Enter
-e2e_wait_for '^SYNTAX---:'
-e2e_expect_row 4 "SYNTAX---:  NUVEX [Source] [Destination]"
-e2e_expect_row 8 "EXAMPLE--:  NUVEX *.DOC A:*.*"
-e2e_wait_for '^rc='
-e2e_expect_row 11 "rc=0 new kept a.txt b.txt c.txt"
-e2e_expect_row 12 "stamp kept"
+wait match DOC\):$
+dump again.screen
+type src\*.TXT
+keys Enter
+wait match ^Input target filespec
+dump source.screen
+type dst
+wait match A:\*\.\*\):    dst$
+keys Enter
+wait exit
+KEYS
+hl_run
+hl_expect_row prompt.screen 1 "╔══════════════════════════════════════════════════════════════════════════════╗"
+hl_expect_row prompt.screen 2 "║                                  DOS BASICS                                  ║"
+hl_expect_row prompt.screen 8 "║ ║ █  Waiting  █  ║  │  │   └─Subdirectories with required \"\\\" divider        ║"
+hl_expect_row prompt.screen 10 "║ ║ █  Input!   █  ║  └─Drive identifier A-E unless Network loaded then A-Z    ║"
+hl_expect_row prompt.screen 15 "Input Source filespec (Ex:  ABC*.DOC):"
+hl_expect_row again.screen 16 ""
+hl_expect_row again.screen 1 "╔══════════════════════════════════════════════════════════════════════════════╗"
+hl_expect_row source.screen 15 'Input Source filespec (Ex:  ABC*.DOC): src\*.TXT'
+hl_expect_row end 4 "SYNTAX---:  NUVEX [Source] [Destination]"
+hl_expect_row end 8 "EXAMPLE--:  NUVEX *.DOC A:*.*"
+hl_expect_row end 11 "rc=0 new kept a.txt b.txt c.txt"
+hl_expect_row end 12 "stamp kept"
 echo "prompts and copy: ok"
 
-e2e_stop
-e2e_start <<SCRIPT
+hl_scenario <<SCRIPT
 clear
 mkdir two && cd two && mkdir src
 printf a > src/a.txt
@@ -56,10 +60,16 @@ echo "rc=\$?"
 "$nuvex" 'src\*.TXT' 'nowhere\'
 echo "rc=\$?"
 SCRIPT
-e2e_wait_for '^ Unable to verify existance of Source Filespec src\\\*\.XYZ$'
-e2e_wait_for '^rc=0'
-e2e_wait_for '^\*\*\* ERROR \*\*\*  Path not found$'
-e2e_wait_for '^               src\\a\.txt to nowhere\\a\.txt$'
-e2e_wait_for '^rc=1'
-[ -e "$e2e_dir/two/dst" ] && e2e_fail "a missing source made a destination"
+# The reminder of the syntax clears the screen after each message: each is waited for in turn.
+hl_keys <<'KEYS'
+wait match ^ Unable to verify existance of Source Filespec src\\\*\.XYZ$
+wait match ^rc=0
+wait match ^\*\*\* ERROR \*\*\*  Path not found$
+wait match ^               src\\a\.txt to nowhere\\a\.txt$
+wait match ^rc=1
+wait exit
+KEYS
+hl_run
+((hl_rc == 0)) || hl_fail "a message was not shown"
+[ -e "$hl_dir/two/dst" ] && hl_fail "a missing source made a destination"
 echo "not found and a failed copy: ok"
