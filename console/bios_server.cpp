@@ -37,7 +37,8 @@ struct BiosServer::Session final : FdWatch {
   bool resident = false;
   bool closing = false;  // close once the answers are out; read and serve nothing more
   bool gone = false;     // the peer went away, or the socket failed: close now
-  // A key request waiting for a key (or, a key check, for its time to run out).
+  // A key request waiting for a key (or, a key check, for its time to run out), or a kit
+  // request the kit holds.
   std::optional<Request> waiting;
   std::uint8_t waiting_op = 0;
   std::optional<Clock::time_point> deadline;
@@ -128,7 +129,9 @@ void BiosServer::keys_arrived(Clock::time_point now) {
   // The newest program first: it is the one the keys were typed for.
   for (auto it = sessions_.rbegin(); it != sessions_.rend(); ++it) {
     Session& s = **it;
-    if (s.waiting && answer_key_wait(s)) serve(s, now);
+    if (s.waiting && !std::holds_alternative<KitRequest>(*s.waiting) && answer_key_wait(s)) {
+      serve(s, now);
+    }
   }
   // A connection found gone is closed by the next event: the caller may be iterating them.
 }
@@ -246,7 +249,10 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
           s.lent = std::is_same_v<R, ChildStarting>;
           keyboard_owner_changed(now);
         } else if constexpr (std::is_same_v<R, KitRequest>) {
-          if (kit_ != nullptr) {
+          if (kit_ != nullptr && kit_->holds(s.id, r)) {
+            s.waiting = r;
+            answered = false;
+          } else if (kit_ != nullptr) {
             kit_->answer(s.id, r, status, reply);
             if (status != Status::kOk || reply.size() > kMaxPayload) reply.clear();
           } else {
@@ -261,6 +267,16 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
   }
   append_reply(s.out, status, decoded.op, reply);
   return true;
+}
+
+void BiosServer::answer_held(SessionId session, const Bytes& payload, Clock::time_point now) {
+  for (const auto& owned : sessions_) {
+    Session& s = *owned;
+    if (s.id != session || !s.waiting || !std::holds_alternative<KitRequest>(*s.waiting)) continue;
+    s.waiting.reset();
+    append_reply(s.out, Status::kOk, s.waiting_op, payload);
+    serve(s, now);
+  }
 }
 
 bool BiosServer::answer_key_wait(Session& s) {

@@ -38,6 +38,13 @@ class KitRequests {
   // Fills in the answer's status and, for kOk, its payload (at most kMaxPayload bytes).
   virtual void answer(SessionId session, const bios_link::KitRequest& request,
                       bios_link::Status& status, bios_link::Bytes& payload) = 0;
+  // Whether the request waits for its answer (a resident copy waiting for its next order): the
+  // server then holds it, and the requests behind it, until answer_held.
+  virtual bool holds(SessionId session, const bios_link::KitRequest& request) {
+    (void)session;
+    (void)request;
+    return false;
+  }
   virtual void session_closed(SessionId session) { (void)session; }
 };
 
@@ -73,6 +80,8 @@ class BiosServer {
   // A resident copy stays connected but never holds the keyboard.
   void set_resident(SessionId session, bool resident, Clock::time_point now);
   void set_kit(KitRequests* kit) { kit_ = kit; }
+  // The answer to a kit request the kit holds; nothing when the session holds none.
+  void answer_held(SessionId session, const bios_link::Bytes& payload, Clock::time_point now);
 
  private:
   struct Session;

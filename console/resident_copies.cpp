@@ -114,11 +114,13 @@ bool ResidentCopies::pop_up_due() const {
                      [](const Copy& c) { return c.due_since.has_value(); });
 }
 
-std::optional<ResidentCopies::PopUp> ResidentCopies::start_pop_up(Clock::time_point now) {
+std::optional<ResidentCopies::PopUp> ResidentCopies::start_pop_up(
+    Clock::time_point now, const std::function<bool(Owner)>& ready) {
   if (running_) return std::nullopt;
   Copy* first = nullptr;
   for (Copy& c : copies_) {
-    if (c.due_since && (first == nullptr || *c.due_since < *first->due_since)) first = &c;
+    if (!c.due_since || (ready && !ready(c.owner))) continue;
+    if (first == nullptr || *c.due_since < *first->due_since) first = &c;
   }
   if (first == nullptr) return std::nullopt;
   first->pop_up_pending = false;

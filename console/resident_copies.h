@@ -15,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -87,8 +88,10 @@ class ResidentCopies {
   // The hot keys that can be taken now: those of the enabled copies.
   std::vector<screen::ScanKey> hot_keys() const;
 
-  // A safe moment: the pop-up to run now, if one is due and none runs; it is running from here.
-  std::optional<PopUp> start_pop_up(Clock::time_point now);
+  // A safe moment: the pop-up to run now, if one is due, none runs and its copy is `ready` (it
+  // waits for its order); it is running from here.
+  std::optional<PopUp> start_pop_up(Clock::time_point now,
+                                    const std::function<bool(Owner)>& ready = {});
   // The copy says its pop-up is done.
   void pop_up_ended(Owner owner);
   std::optional<PopUp> running() const { return running_; }

@@ -5,8 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
+#include <optional>
 #include <span>
+#include <variant>
 
+#include "bios_link/kit_calls.h"
 #include "bios_link/reply.h"
 #include "bios_link/request.h"
 
@@ -18,6 +22,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (split.result != Split::Result::kFrame) break;
     if (split.size < kHeaderSize || split.size > rest.size()) std::abort();
     const DecodedRequest decoded = decode_request(split.frame);
+    // A kit call the kit takes encodes back to the request it came in.
+    if (const auto* kit = std::get_if<KitRequest>(&decoded.request);
+        kit != nullptr && decoded.status == Status::kOk) {
+      if (const std::optional<KitCall> call = decode_kit_call(*kit)) {
+        if (!(encode_kit_call(*call) == *kit)) std::abort();
+      }
+    }
+    // The kit's answers, read from any payload, give back the bytes they came in.
+    if (const std::optional<Order> order = order_from(split.frame.payload)) {
+      const Bytes again = order_payload(*order);
+      if (!std::equal(again.begin(), again.end(), split.frame.payload.begin(),
+                      split.frame.payload.end())) {
+        std::abort();
+      }
+    }
+    if (const std::optional<Resident> resident = resident_from(split.frame.payload)) {
+      const Bytes again =
+          resident_answer(resident->resident ? std::optional<std::uint16_t>(resident->number)
+                                             : std::nullopt);
+      if (!std::equal(again.begin(), again.end(), split.frame.payload.begin(),
+                      split.frame.payload.end())) {
+        std::abort();
+      }
+    }
     if (decoded.status == Status::kOk) {
       Bytes encoded;
       encode_request(decoded.request, encoded);
