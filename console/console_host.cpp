@@ -66,7 +66,10 @@ ConsoleHost::ConsoleHost(Frontend& frontend)
   loop_.watch(signals_);
 }
 
-ConsoleHost::~ConsoleHost() { loop_.unwatch(*output_watch_); }
+ConsoleHost::~ConsoleHost() {
+  if (bios_) bios_->set_kit(nullptr);
+  loop_.unwatch(*output_watch_);
+}
 
 void ConsoleHost::start(const std::vector<std::string>& argv,
                         const std::vector<std::string>& environment) {
@@ -89,6 +92,7 @@ void ConsoleHost::start(const std::vector<std::string>& argv,
   try {
     bios_ = std::make_unique<BiosServer>(loop_, screen_, *keys_, [this] { take_waiting_output(); });
     inside.push_back(std::string(bios_link::kSocketVariable) + "=" + bios_->socket_path());
+    start_resident_kit();
   } catch (const std::system_error&) {
     // No socket: the programs of the suite inside draw on the terminal as anywhere else, and
     // every key goes to it.
@@ -105,12 +109,16 @@ int ConsoleHost::run() {
     if (bios_) {
       if (const auto bios_due = bios_->next_deadline(); bios_due && (!due || *bios_due < *due)) due = bios_due;
     }
+    if (kit_) {
+      if (const auto kit_due = kit_->next_deadline(); kit_due && (!due || *kit_due < *due)) due = kit_due;
+    }
     if (due) {
       timeout = std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now()),
                          std::chrono::milliseconds{0});
     }
     loop_.run_once(timeout);
     if (bios_) bios_->on_time(Clock::now());
+    if (kit_) kit_->on_time(Clock::now());
     // A SIGCHLD can be merged with another, or come while the loop was busy: look anyway.
     if (!ended_ && program_) {
       if (const auto code = program_->poll_exit()) command_ended(*code);
@@ -127,6 +135,28 @@ void ConsoleHost::end(int exit_code) {
   exit_code_ = exit_code;
 }
 
+void ConsoleHost::start_resident_kit() {
+  kit_ = std::make_unique<ResidentKitService>(ResidentKitService::Host{
+      .take_waiting_output = [this] { take_waiting_output(); },
+      .foreground_group = [this]() -> std::optional<pid_t> {
+        if (!program_ || master_closed_) return std::nullopt;
+        return foreground_group(program_->master_fd());
+      },
+      .answer_held =
+          [this](SessionId session, const bios_link::Bytes& payload) {
+            bios_->answer_held(session, payload, Clock::now());
+          },
+      .went_resident = [this](SessionId session) { bios_->set_resident(session, true, Clock::now()); },
+      .keys_on = [this](std::span<const std::uint8_t> bytes) { keys_->typed(bytes, Clock::now()); },
+      // Three bells: neither the capture's one bell nor the two of a capture that failed.
+      .dropped =
+          [this] {
+            for (int i = 0; i < 3; ++i) screen_.teletype('\a');
+          },
+  });
+  bios_->set_kit(kit_.get());
+}
+
 void ConsoleHost::take_waiting_output() { output_watch_->take(kWaitingOutputBound); }
 
 void ConsoleHost::user_keys(std::string_view bytes) {
@@ -134,7 +164,13 @@ void ConsoleHost::user_keys(std::string_view bytes) {
     send_to_program(bytes);
     return;
   }
-  keys_->typed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, Clock::now());
+  const std::span<const std::uint8_t> typed(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                            bytes.size());
+  if (kit_) {
+    kit_->user_keys(typed, Clock::now());
+  } else {
+    keys_->typed(typed, Clock::now());
+  }
 }
 
 void ConsoleHost::send_to_program(std::string_view bytes) {

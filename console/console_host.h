@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/bios_server.h"
+#include "console/resident_kit_service.h"
 #include "console/event_loop.h"
 #include "console/key_router.h"
 #include "console/program_terminal.h"
@@ -79,6 +80,7 @@ class ConsoleHost {
   class ProgramOutput;
   void on_signal(int signal);
   void command_ended(int exit_code);
+  void start_resident_kit();
   void write_to_program();
 
   Frontend& frontend_;
@@ -88,6 +90,7 @@ class ConsoleHost {
   std::unique_ptr<ProgramOutput> output_watch_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<BiosServer> bios_;
+  std::unique_ptr<ResidentKitService> kit_;
   SignalWatch signals_;
   std::string to_program_;
   bool ended_ = false;

@@ -6,12 +6,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace console {
 
@@ -57,24 +60,24 @@ std::optional<pid_t> foreground_group(int master_fd) {
 std::optional<std::string> current_folder_of_group(pid_t group) {
   std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
   if (!proc) return std::nullopt;
-  std::string newest;
-  unsigned long long newest_start = 0;
+  std::vector<std::pair<unsigned long long, std::string>> members;  // start time, pid
   while (const dirent* entry = readdir(proc.get())) {
     const char* name = entry->d_name;
     if (name[0] < '1' || name[0] > '9') continue;
     const std::optional<ProcessStat> stat = process_stat(name);
-    if (!stat || stat->group != group) continue;
-    if (newest.empty() || stat->start_time >= newest_start) {
-      newest = name;
-      newest_start = stat->start_time;
+    if (stat && stat->group == group) members.emplace_back(stat->start_time, name);
+  }
+  // The newest first; a process that has just ended (its folder gone with it) is passed over.
+  std::sort(members.begin(), members.end(), std::greater<>());
+  for (const auto& [start, pid] : members) {
+    std::array<char, 4096> target{};
+    const std::string link = std::string("/proc/").append(pid).append("/cwd");
+    const ssize_t size = readlink(link.c_str(), target.data(), target.size());
+    if (size > 0 && static_cast<std::size_t>(size) < target.size()) {
+      return std::string(target.data(), static_cast<std::size_t>(size));
     }
   }
-  if (newest.empty()) return std::nullopt;
-  std::array<char, 4096> target{};
-  const std::string link = std::string("/proc/").append(newest).append("/cwd");
-  const ssize_t size = readlink(link.c_str(), target.data(), target.size());
-  if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) return std::nullopt;
-  return std::string(target.data(), static_cast<std::size_t>(size));
+  return std::nullopt;
 }
 
 FrozenGroup::FrozenGroup(pid_t group) : group_(group) {

@@ -169,6 +169,8 @@ std::optional<Bytes> BiosClient::read_answer(std::uint8_t op) {
   }
 }
 
+void BiosClient::hand_over() { fail(); }
+
 void BiosClient::fail() {
   broken_ = true;
   out_.clear();

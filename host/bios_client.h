@@ -41,6 +41,9 @@ class BiosClient {
   void sync();
 
   bool broken() const { return broken_; }
+  // This process sends and reads nothing more on the link, which another process (a resident
+  // copy forked from this one) goes on with; the link is not closed for it.
+  void hand_over();
 
  private:
   void before_request();

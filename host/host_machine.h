@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "host/bios_client.h"
+#include "host/bios_resident_kit.h"
 #include "host/bios_video.h"
 #include "host/host_console.h"
 #include "dos/machine.h"
@@ -57,10 +58,13 @@ class HostMachine {
   std::unique_ptr<BiosKeyboard> bios_keyboard_;
   TerminalKeyboard keyboard_{*terminal_, chosen_video(), console_};
   SystemClock clock_;
+  // Inside the console host its resident kit; anywhere else nothing stays resident.
+  std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_) : nullptr;
   // Holds on to the machine only to flush it before a child runs, so it may come first.
   HostPrograms programs_{machine_, *terminal_, bios_.get()};
   dos::Machine machine_{chosen_video(), console_, chosen_keyboard(), clock_, programs_,
-                       dos::Environment::of_process()};
+                       dos::Environment::of_process(),
+                       kit_ ? static_cast<dos::ResidentKit&>(*kit_) : dos::no_resident_kit()};
 };
 
 }  // namespace host

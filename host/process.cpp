@@ -5,6 +5,8 @@
 // started, so a grandchild, or a program a child replaced itself with, never takes it.
 #include "host/process.h"
 
+#include "bios_link/kit_calls.h"
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -119,6 +121,10 @@ std::optional<unsigned long long> read_number(std::string_view& text) {
 
 HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios)
     : machine_(machine), terminal_(terminal), bios_(bios) {}
+
+void HostPrograms::dos_idle() {
+  if (bios_ != nullptr) bios_->query(bios_link::encode_kit_call(bios_link::DosIdle{}));
+}
 
 dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
   if (has_extension(start.program.leaf, "COM")) {

@@ -35,6 +35,8 @@ class HostPrograms final : public dos::Programs {
   void set_break_checking(bool on) override;
   bool break_checking() const override;
   dos::HostName default_interpreter() override;
+  // Inside the console host its resident kit hears of it.
+  void dos_idle() override;
 
  private:
   dos::DosResult<dos::ExitWord> start_process(const dos::ProgramStart& start);
