@@ -2,8 +2,9 @@
 // reads of any size (a UTF-8 character or an escape sequence split anywhere), and the renderer
 // draws each state into a terminal of some size. The screen must stay 80 cells a row, the view
 // must hold the cursor's cell or lie inside the screen, and a frame with nothing changed must
-// be empty. ASCII alone must give the same screen through the terminal's path (which prints
-// runs of text at once) as through the console driver byte by byte.
+// be empty. ASCII text with the controls a terminal acts on must give the same screen through
+// the terminal's path (which prints runs of text at once) as through the console driver byte
+// by byte.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,7 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t n = std::min<std::size_t>(op % 64, in.size());
     screen.write_terminal(in.first(n));
     std::vector<std::uint8_t> ascii(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(n));
-    for (auto& b : ascii) b &= 0x7F;
+    for (auto& b : ascii) {
+      b &= 0x7F;
+      // Only the controls both paths act on: a terminal's program gets the others ignored.
+      const bool acts = b == 0x07 || b == 0x08 || b == 0x09 || b == 0x0A || b == 0x0D || b == 0x1B;
+      if (b < 0x20 && !acts) b |= 0x40;
+    }
     ascii_at_once.write_terminal(ascii);
     for (const std::uint8_t b : ascii) ascii_by_byte.write_console(std::span(&b, 1));
     check(ascii_at_once.cursor() == ascii_by_byte.cursor());
