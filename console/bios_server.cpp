@@ -18,7 +18,8 @@ struct BiosServer::Session final : FdWatch {
   Session(BiosServer& owner) : server(owner) {}
   int fd() const override { return socket; }
   short events() const override {
-    short wanted = 0;
+    // A program that leaves is noticed even while its requests fill the input.
+    short wanted = POLLRDHUP;
     if (!closing && unread() < kMaxInput) wanted |= POLLIN;
     if (unsent() > 0) wanted |= POLLOUT;
     return wanted;
@@ -94,10 +95,12 @@ BiosServer::~BiosServer() {
 
 void BiosServer::session_ready(Session& s, short revents) {
   if (revents & POLLOUT) write_to(s);
-  if (revents & (POLLIN | POLLHUP | POLLERR)) {
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) {
     const std::size_t before = s.unread();
     read_from(s);
     if (s.unread() > before) take_terminal_output_();
+    // Gone with requests it can no longer read the answers of.
+    if ((revents & (POLLRDHUP | POLLHUP)) && s.unread() >= kMaxInput) s.gone = true;
   }
   serve(s, Clock::now());
   close_finished();
