@@ -151,7 +151,12 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
       continue;
     }
     struct stat st {};
-    if (fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    const int folder_handle = folders_.steady_handle(folder);
+    const bool seen =
+        folder_handle >= 0
+            ? fstatat(folder_handle, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            : fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (seen) {
       LookedUpName found{{std::move(folder), std::move(host), true}, std::nullopt};
       if (S_ISREG(st.st_mode)) found.file_modified = st.st_mtim;
       return found;

@@ -130,6 +130,7 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
     return DosFailure{error == DosError::kFileNotFound ? DosError::kPathNotFound : error};
   }
   ++folder_reads_;
+  folder_handle_ = FileHandle(fcntl(dirfd(dir.get()), F_DUPFD_CLOEXEC, 0));
   const bool want_hidden = (search_attributes & attribute::kHidden) != 0;
   const bool want_directories = (search_attributes & attribute::kDirectory) != 0;
   const bool want_system = (search_attributes & attribute::kSystem) != 0;
@@ -158,7 +159,11 @@ DosStatus FileSearch::next() {
     const Candidate& candidate = candidates_[next_++];
     const std::string path = join_host_path(folder_, candidate.host_name);
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) continue;  // gone since the folder was read, or dangling
+    const bool seen =
+        folder_handle_.open()
+            ? fstatat(folder_handle_.get(), candidate.host_name.c_str(), &st, 0) == 0
+            : stat(path.c_str(), &st) == 0;
+    if (!seen) continue;  // gone since the folder was read, or dangling
     const std::uint8_t attributes = attributes_of(candidate.host_name, path, st, user_);
     if ((attributes & kSpecial & ~search_attributes_) != 0) continue;
     record_.attribute = attributes;
@@ -171,6 +176,7 @@ DosStatus FileSearch::next() {
     return Done{};
   }
   candidates_.clear();
+  folder_handle_ = FileHandle();
   return DosFailure{DosError::kNoMoreFiles};
 }
 

@@ -12,6 +12,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
+#include "dos/file_handle.h"
 
 namespace dos {
 
@@ -65,6 +66,9 @@ class FileSearch {
   };
 
   std::string folder_;
+  // The folder, open while its candidates are looked at: each is looked up from it by its own
+  // name, not by its whole path again.
+  FileHandle folder_handle_;
   std::vector<Candidate> candidates_;
   std::size_t next_ = 0;
   std::uint8_t search_attributes_ = 0;

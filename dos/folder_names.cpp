@@ -7,9 +7,12 @@
 #include "dos/folder_names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace dos {
@@ -47,6 +50,25 @@ bool FolderNames::FolderStamp::operator==(const FolderStamp& other) const {
 
 bool FolderNames::trusted(const Listing& listing) const {
   return steady_ > 0 && listing.seen_in_stretch == stretch_;
+}
+
+int FolderNames::steady_handle(const std::string& folder) {
+  if (steady_ == 0) return -1;
+  for (const OpenFolder& open : handles_) {
+    if (open.folder == folder) return open.handle;
+  }
+  if (handles_.size() >= kListings) return -1;
+  int handle;
+  do {
+    handle = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) return -1;
+  return handles_.emplace_back(OpenFolder{folder, handle}).handle;
+}
+
+void FolderNames::close_handles() {
+  for (const OpenFolder& open : handles_) close(open.handle);
+  handles_.clear();
 }
 
 FolderNames::Listing* FolderNames::listing_of(const std::string& folder) {

@@ -48,13 +48,19 @@ class FolderNames {
     explicit Steady(FolderNames& folders) : folders_(folders) {
       if (folders_.steady_++ == 0) ++folders_.stretch_;
     }
-    ~Steady() { --folders_.steady_; }
+    ~Steady() {
+      if (--folders_.steady_ == 0) folders_.close_handles();
+    }
     Steady(const Steady&) = delete;
     Steady& operator=(const Steady&) = delete;
 
    private:
     FolderNames& folders_;
   };
+
+  // During a steady stretch, the folder opened once (for looking names up in it by themselves,
+  // not by their whole paths); -1 outside a stretch or when it cannot be opened.
+  int steady_handle(const std::string& folder);
 
   // How many times a folder was read; tests watch the remembering work through it.
   std::size_t reads() const { return reads_; }
@@ -87,6 +93,12 @@ class FolderNames {
   std::size_t reads_ = 0;
   int steady_ = 0;
   std::uint64_t stretch_ = 0;
+  struct OpenFolder {
+    std::string folder;
+    int handle = -1;
+  };
+  std::vector<OpenFolder> handles_;  // at most kListings, closed when the stretch ends
+  void close_handles();
 };
 
 }  // namespace dos
