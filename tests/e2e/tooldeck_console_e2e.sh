@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # TOOLDECK inside the console host, both editions, with host stand-ins for the outside
 # programs: move the highlight, run a task that pauses, leave with Esc during the pause, exit
-# code 0, the menu's last screen left as it was.
+# code 0; the ANSI edition gives back the screen from before it started.
 bin="$1"
 . "$(dirname "$0")/console.sh" "$bin/dosdeck"
 
@@ -40,7 +40,13 @@ KEYS
   stand_in_row=$(grep -n 'the stand-in server' "$hl_dir/pause.screen" | cut -d: -f1)
   pause_row=$(grep -n 'Wait 60 seconds' "$hl_dir/pause.screen" | cut -d: -f1)
   ((stand_in_row < pause_row)) || hl_fail "the pause lines overwrote the started programs' output"
-  if [ "$edition" = tooldeck-plain ]; then
+  if [ "$edition" = tooldeck ]; then
+    # The ANSI edition gives back the exact cells it found, colours included.
+    hl_expect_row end 1 "before the menu"
+    hl_expect_row end 2 "a second line"
+    hl_expect_attrs end 1 1 20 "0707070707070707070707070707070707070707"
+    hl_expect_row end 4 "    ║ Type:     TOOLDECK        ««« ««« ««« ««« {to reenter menu program} ║"
+  else
     hl_expect_row end 2 "    ║ Type:     TOOLDECK        ««« ««« ««« ««« {to reenter menu program} ║"
   fi
   grep -q '^rc=0' "$hl_dir/end" || hl_fail "exit code"
