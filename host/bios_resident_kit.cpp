@@ -82,7 +82,10 @@ void BiosResidentKit::stay_resident(const dos::PopUpRoutine& pop_up) {
     if (!order->folder.empty() && chdir(order->folder.c_str()) != 0) {
       // The folder went away meanwhile: the capture is tried where the copy stands.
     }
+    // The foreground program is frozen: the screen changes only by the copy's own drawing.
+    if (video_ != nullptr) video_->hold_page();
     pop_up();
+    if (video_ != nullptr) video_->release_page();
     bios_.sync();
     call(bios_, PopUpDone{});
   }

@@ -8,12 +8,14 @@
 
 #include "dos/resident_kit.h"
 #include "host/bios_client.h"
+#include "host/bios_video.h"
 
 namespace host {
 
 class BiosResidentKit final : public dos::ResidentKit {
  public:
-  explicit BiosResidentKit(BiosClient& bios) : bios_(bios) {}
+  // `video`, the machine's screen on the same link, is read once per pop-up.
+  BiosResidentKit(BiosClient& bios, BiosVideo* video) : bios_(bios), video_(video) {}
 
   std::optional<dos::ResidentNumber> installation_check(dos::ResidentIdentification id) override;
   bool hot_key_taken(std::uint8_t scan_code) override;
@@ -28,6 +30,7 @@ class BiosResidentKit final : public dos::ResidentKit {
   [[noreturn]] void stay_resident(const dos::PopUpRoutine& pop_up);
 
   BiosClient& bios_;
+  BiosVideo* video_;
 };
 
 }  // namespace host

@@ -9,30 +9,73 @@ namespace host {
 
 using namespace bios_link;
 
-void BiosVideo::set_mode(std::uint8_t mode) { client_.command(SetMode{mode}); }
+void BiosVideo::hold_page() {
+  const std::optional<Bytes> page = client_.query(ReadScreen{});
+  if (!page) return;
+  page_.assign(kPageCells, screen::Cell{});
+  cursor_ = screen_from(*page, page_);
+  held_ = true;
+}
+
+void BiosVideo::release_page() {
+  if (!held_) return;
+  held_ = false;
+  client_.command(SetCursor{cursor_});
+}
+
+void BiosVideo::set_mode(std::uint8_t mode) {
+  release_page();
+  client_.command(SetMode{mode});
+}
 
 std::uint8_t BiosVideo::get_mode() {
   const std::optional<Bytes> mode = client_.query(GetMode{});
   return mode ? (*mode)[0] : screen::kTextMode;
 }
 
-void BiosVideo::set_cursor(screen::CursorPos pos) { client_.command(SetCursor{pos}); }
+void BiosVideo::set_cursor(screen::CursorPos pos) {
+  if (held_) {
+    cursor_ = pos;
+    return;
+  }
+  client_.command(SetCursor{pos});
+}
 
 screen::CursorPos BiosVideo::get_cursor() {
+  if (held_) return cursor_;
   const std::optional<Bytes> cursor = client_.query(GetCursor{});
   return cursor ? cursor_from(*cursor) : screen::CursorPos{};
 }
 
 screen::Cell BiosVideo::read_cell() {
+  if (held_) {
+    if (cursor_.row >= screen::kMemoryRows || cursor_.col >= screen::kColumns) return {' ', 0x07};
+    return page_[std::size_t{cursor_.row} * screen::kColumns + cursor_.col];
+  }
   const std::optional<Bytes> cell = client_.query(ReadCell{});
   return cell ? cell_from(*cell) : screen::Cell{};
 }
 
-void BiosVideo::write_cell(screen::Cell cell) { client_.command(WriteCells{{cell}}); }
+void BiosVideo::write_cell(screen::Cell cell) {
+  if (held_) {
+    if (cursor_.row < screen::kMemoryRows && cursor_.col < screen::kColumns) {
+      page_[std::size_t{cursor_.row} * screen::kColumns + cursor_.col] = cell;
+    }
+    client_.command(SetCursor{cursor_});
+  }
+  client_.command(WriteCells{{cell}});
+}
 
-void BiosVideo::teletype(std::uint8_t ch) { client_.teletype(ch); }
+void BiosVideo::teletype(std::uint8_t ch) {
+  release_page();
+  client_.teletype(ch);
+}
 
 void BiosVideo::read_page(std::span<screen::Cell, screen::kMemoryCells> cells) {
+  if (held_) {
+    std::copy(page_.begin(), page_.end(), cells.begin());
+    return;
+  }
   const std::optional<Bytes> page = client_.query(ReadScreen{});
   if (!page) {
     std::fill(cells.begin(), cells.end(), screen::Cell{});
@@ -42,6 +85,7 @@ void BiosVideo::read_page(std::span<screen::Cell, screen::kMemoryCells> cells) {
 }
 
 void BiosVideo::write_page(std::span<const screen::Cell, screen::kMemoryCells> cells) {
+  if (held_) std::copy(cells.begin(), cells.end(), page_.begin());
   client_.command(WriteScreen{std::vector<screen::Cell>(cells.begin(), cells.end())});
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "host/bios_client.h"
 #include "screen/keyboard.h"
@@ -28,8 +29,17 @@ class BiosVideo final : public screen::Video {
   void read_page(std::span<screen::Cell, screen::kMemoryCells> cells) override;
   void write_page(std::span<const screen::Cell, screen::kMemoryCells> cells) override;
 
+  // While nothing else can change the screen (a resident copy's pop-up, with the foreground
+  // program frozen), the page is read once and cells and the cursor are read from that copy;
+  // drawing still goes to the host. A teletype or a mode set lets it go first.
+  void hold_page();
+  void release_page();
+
  private:
   BiosClient& client_;
+  bool held_ = false;
+  std::vector<screen::Cell> page_;
+  screen::CursorPos cursor_{};
 };
 
 class BiosKeyboard final : public screen::Keyboard {
