@@ -30,14 +30,14 @@ long size_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-// Waits (polling finely) until the file reaches `size` bytes; false after `bound`.
+// Waits (polling finely) until the file holds at least `size` bytes; false after `bound`.
 bool wait_for_size(const std::string& path, long size, std::chrono::milliseconds bound) {
   const Clock::time_point end = Clock::now() + bound;
   while (size_of(path) < size) {
     if (Clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
   }
-  return size_of(path) == size;
+  return true;
 }
 
 void put(int fd, const std::string& line) {
@@ -71,18 +71,26 @@ int main(int argc, char** argv) {
       "timeout 600\nwait screen READY\nkeys \x1b"
       "0\n");
   bool ok = wait_for_size(capture, 1, std::chrono::seconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const long one_capture = size_of(capture);
+  // The first capture is whole once the file has stopped growing for a while.
+  long one_capture = size_of(capture);
+  for (int still = 0; ok && still < 3;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const long now = size_of(capture);
+    still = now == one_capture ? still + 1 : 0;
+    one_capture = now;
+  }
   std::vector<double> ms;
   for (int i = 0; ok && i < rounds; ++i) {
     const Clock::time_point pressed = Clock::now();
     put(to_host,
         "keys \x1b"
         "0\n");
-    ok = wait_for_size(capture, one_capture * (i + 2), std::chrono::seconds(5));
+    const long expected = one_capture * (i + 2);
+    ok = wait_for_size(capture, expected, std::chrono::seconds(5)) && size_of(capture) == expected;
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pressed).count());
-    // A press during a capture is the foreground's: the next waits for this one to end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The file is whole a moment before the copy tells the host it is done, and a press during
+    // a capture is the foreground program's key: the next press waits for the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
   close(to_host);
   kill(host, SIGTERM);
