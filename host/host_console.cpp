@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <string_view>
@@ -90,7 +91,11 @@ HostConsole::~HostConsole() { flush(); }
 void HostConsole::write(std::span<const std::uint8_t> bytes) {
   switch (target_) {
     case Target::kTerminal:
-      video_.write_console(bytes);
+      if (line_feed_returns_) {
+        write_with_returns(bytes);
+      } else {
+        video_.write_console(bytes);
+      }
       return;
     case Target::kOtherTerminal:
       translator_.translate(bytes, buffer_);
@@ -132,7 +137,20 @@ void HostConsole::examine_output() {
   } else if (terminal_.available() && terminal_.same_device(output_fd_)) {
     target_ = Target::kTerminal;
   } else {
+    // Not in raw mode: that terminal's own settings act on the bytes.
     target_ = Target::kOtherTerminal;
+  }
+  line_feed_returns_ = target_ == Target::kTerminal && terminal_.ends_lines_with_cr_lf();
+}
+
+void HostConsole::write_with_returns(std::span<const std::uint8_t> bytes) {
+  static constexpr std::uint8_t kReturnAndFeed[] = {'\r', '\n'};
+  while (!bytes.empty()) {
+    const auto feed = std::find(bytes.begin(), bytes.end(), std::uint8_t{'\n'});
+    video_.write_console(bytes.first(static_cast<std::size_t>(feed - bytes.begin())));
+    if (feed == bytes.end()) return;
+    video_.write_console(kReturnAndFeed);
+    bytes = bytes.subspan(static_cast<std::size_t>(feed - bytes.begin()) + 1);
   }
 }
 

@@ -63,6 +63,7 @@ class HostConsole final : public dos::ConsoleDevice {
   };
 
   void examine_output();
+  void write_with_returns(std::span<const std::uint8_t> bytes);
   void write_out(std::string_view bytes);
 
   Terminal& terminal_;
@@ -70,6 +71,8 @@ class HostConsole final : public dos::ConsoleDevice {
   int output_fd_;
   int error_fd_;
   Target target_ = Target::kRaw;
+  // DOS output shown on the terminal drawn on follows its output settings: LF as CR LF.
+  bool line_feed_returns_ = false;
   Translator translator_;
   std::string buffer_;  // for kOtherTerminal and kRaw
   std::string scratch_;

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "host/write_fully.h"
+
 namespace host {
 namespace {
 
@@ -44,19 +46,6 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 std::array<RawEntry, 8> g_raw_terminals;
 
-void write_from_handler(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
-
 // An end of the process also leaves the alternate screen, so that the user gets their own
 // screen back; a stop keeps it, as the drawing goes on there after the continue.
 void restore_all_from_handler(bool ending) {
@@ -65,9 +54,9 @@ void restore_all_from_handler(bool ending) {
     if (fd < 0) continue;
     tcsetattr(fd, TCSANOW, &entry.saved);
     if (ending && entry.alternate.load(std::memory_order_acquire)) {
-      write_from_handler(fd, kLeaveAlternate);
+      (void)write_fully(fd, kLeaveAlternate);
     }
-    write_from_handler(fd, kResetString);
+    (void)write_fully(fd, kResetString);
   }
 }
 
@@ -219,6 +208,16 @@ bool Terminal::same_device(int other_fd) const {
   if (fd_ < 0 || fstat(fd_, &mine) != 0 || fstat(other_fd, &other) != 0) return false;
   if (S_ISCHR(mine.st_mode) && S_ISCHR(other.st_mode)) return mine.st_rdev == other.st_rdev;
   return mine.st_dev == other.st_dev && mine.st_ino == other.st_ino;
+}
+
+bool Terminal::ends_lines_with_cr_lf() const {
+  termios modes{};
+  if (raw_) {
+    modes = saved_;
+  } else if (!is_terminal_ || tcgetattr(fd_, &modes) != 0) {
+    return false;
+  }
+  return (modes.c_oflag & OPOST) != 0 && (modes.c_oflag & ONLCR) != 0;
 }
 
 std::optional<TerminalPosition> Terminal::size() const {

@@ -37,6 +37,9 @@ class Terminal final : public TerminalPort {
   std::optional<TerminalPosition> size() const;
   // Whether `other_fd` leads to this same device (standard input or output at the terminal).
   bool same_device(int other_fd) const;
+  // Whether the user's own settings (those outside raw mode) turn LF into CR LF on output, as
+  // the terminal does for every other program.
+  bool ends_lines_with_cr_lf() const;
 
   // Raw mode is entered by the first output or input; restore() leaves it (writing out what is
   // buffered first) and the next use enters it again. The destructor, the end of the process

@@ -186,3 +186,29 @@ TEST(HostConsoleErrorLines, GoToStandardErrorWhenItIsNotTheScreen) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// A text with LF line ends shows as lines on a terminal set to turn LF into CR LF, as it does
+// for every other program; with that setting off the LF only goes down, as DOS's driver does.
+TEST(HostConsoleLineEnds, FollowTheTerminalsOutputSettings) {
+  for (const bool cr_lf : {true, false}) {
+    SCOPED_TRACE(cr_lf ? "LF as CR LF" : "LF as it is");
+    PseudoTerminal pty{false};
+    termios modes{};
+    tcgetattr(pty.slave(), &modes);
+    modes.c_oflag = cr_lf ? (modes.c_oflag | OPOST | ONLCR) : (modes.c_oflag & ~ONLCR);
+    tcsetattr(pty.slave(), TCSANOW, &modes);
+    Terminal terminal{pty.slave()};
+    TerminalVideo video{terminal};
+    video.set_cursor({0, 0});
+    HostConsole console{terminal, video, pty.slave()};
+    console.write(bytes_of("one\ntwo\r\nthree"));
+    EXPECT_EQ(video.shadow().row_text(1).substr(0, 6), cr_lf ? "two   " : "   two");
+    EXPECT_EQ(video.shadow().row_text(2).substr(0, 5), "three");
+  }
+}
+
+}  // namespace
+}  // namespace host
