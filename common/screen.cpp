@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "common/numbers.h"
+#include "dos/dos_files.h"
 
 namespace common {
 
@@ -127,6 +128,19 @@ void locate(Run& run, std::string_view row, std::string_view column) {
   sequence.append(number_text(parse_number(column)));
   sequence.append("H");
   print_text(run, sequence);
+}
+
+void require_whole_screen(Run& run, std::string_view command) {
+  if (run.machine.video.shows_whole_screen()) return;
+  std::string line(command);
+  for (char& c : line) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  line += " needs 80x25: run dosdeck ";
+  line += command;
+  line += '\n';
+  // Standard error, which no screen drawing comes near; a failed write leaves only the code.
+  (void)dos::write_handle(
+      2, {reinterpret_cast<const std::uint8_t*>(line.data()), line.size()});
+  throw ProgramEnd{1, EndKind::kNormal};
 }
 
 void save_screen(Run& run) {

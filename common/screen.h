@@ -31,6 +31,13 @@ void restore_output_mode(Run& run);
 void locate(Run& run, std::string_view row, std::string_view column);
 
 // All 43 x 80 cells and the cursor, through the video calls.
+// For a program that draws whole screens, called before it draws: where the display does not
+// show all 80 x 25 cells (direct mode on a smaller terminal), it says so in one line on standard
+// error, short enough for a narrow terminal and pointing to the console host ("TOOLDECK needs
+// 80x25: run dosdeck tooldeck"), and ends the program with exit code 1, drawing nothing.
+// `command` is the program's command name.
+void require_whole_screen(Run& run, std::string_view command);
+
 void save_screen(Run& run);
 void restore_screen(Run& run);
 

@@ -105,6 +105,7 @@ void Nuvex::run() {
 }
 
 void Nuvex::source_prompt_screen() {
+  common::require_whole_screen(run_, "nuvex");
   // Drawn afresh until the typed source is at least 3 characters long; it is not looked up yet.
   do {
     common::print_text(run_, kClearScreen);
@@ -120,6 +121,7 @@ void Nuvex::source_prompt_screen() {
 }
 
 void Nuvex::destination_prompt_screen() {
+  common::require_whole_screen(run_, "nuvex");
   common::print_text(run_, kClearScreen);
   common::dos_basics_panel(run_);
   common::panel_notice(run_, kTargetMissingNotice);

@@ -20,6 +20,8 @@ struct Edition {
   const char* clock_after;
   // The notice inside the panel's small frame while the menu waits for typed input.
   bool blinking_waiting_box;
+  // The command that starts this edition.
+  const char* command;
 };
 
 inline constexpr Edition kAnsiEdition{
@@ -32,6 +34,7 @@ inline constexpr Edition kAnsiEdition{
     .clock_before = "\x1b[7m ",
     .clock_after = " \x1b[0m",
     .blinking_waiting_box = true,
+    .command = "tooldeck",
 };
 
 inline constexpr Edition kPlainEdition{
@@ -44,6 +47,7 @@ inline constexpr Edition kPlainEdition{
     .clock_before = "\xDE ",
     .clock_after = " \xDD",
     .blinking_waiting_box = false,
+    .command = "tooldeck-plain",
 };
 
 }  // namespace tooldeck

@@ -143,6 +143,7 @@ void Menu::end() {
 }
 
 void Menu::run() {
+  common::require_whole_screen(run_, edition_.command);
   start_up();
   paint_menu();
   for (;;) {
