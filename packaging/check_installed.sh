@@ -2,7 +2,8 @@
 # The installed suite on its own: run from a fresh folder with only PREFIX/bin and the system's
 # folders on PATH and no COMSPEC, it draws a frame (FRAMLO), copies with NUVEX, makes a screen
 # file and runs it through the interpreter found beside the programs, runs the menu's background
-# and the demo batch file from the data folder, and shows the menu over its background.
+# and the demo batch file from the data folder, and shows the menu over its background inside the
+# console host.
 # Usage: check_installed.sh PREFIX
 set -euo pipefail
 prefix="$1"
@@ -36,7 +37,7 @@ dosdeck-command /C deckmask > mask.txt; echo "deckmask \$?" >> codes.txt
 clear
 dosdeck-command /C demo; echo "demo \$?" >> codes.txt
 clear
-tooldeck; echo "tooldeck \$?" >> codes.txt
+dosdeck tooldeck; echo "tooldeck \$?" >> codes.txt
 echo "done"
 SCRIPT
 e2e_wait_for 'Shall we draw one more frame'
