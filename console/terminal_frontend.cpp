@@ -43,6 +43,7 @@ void TerminalFrontend::restore() {
 
 void TerminalFrontend::attach(ConsoleHost& host) {
   host_ = &host;
+  bells_rung_ = host.screen().bell_count();
   host.loop().watch(*this);
 }
 
@@ -97,7 +98,13 @@ void TerminalFrontend::read_size() {
 bool TerminalFrontend::draw() {
   if (redraw_) renderer_.invalidate();
   redraw_ = false;
-  const std::string frame = renderer_.frame(host_->screen(), host_->screen().cursor());
+  std::string frame = renderer_.frame(host_->screen(), host_->screen().cursor());
+  // The bell is a sound, not a cell: the user's terminal rings it as often as the screen did,
+  // at most three times a frame (a dropped pop-up's signal) so a flood of bells stays short.
+  const int bells = host_->screen().bell_count();
+  for (int rung = 0; bells_rung_ < bells; ++bells_rung_) {
+    if (rung++ < kMostBellsPerFrame) frame += '\a';
+  }
   if (frame.empty()) return false;
   write_all(frame);
   return true;

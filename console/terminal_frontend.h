@@ -48,6 +48,8 @@ class TerminalFrontend final : public Frontend, private FdWatch {
   ConsoleHost* host_ = nullptr;
   Renderer renderer_;
   bool redraw_ = true;
+  static constexpr int kMostBellsPerFrame = 3;
+  int bells_rung_ = 0;
   Clock::time_point last_frame_{};
   std::optional<Clock::time_point> frame_due_;
 };

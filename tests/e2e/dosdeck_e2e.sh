@@ -89,3 +89,11 @@ SCRIPT
   fi
   expect_given_back "$ending ended" "$want"
 done
+
+# The bell reaches the user's terminal as a sound: once for one bell, and a run of bells is cut
+# to three a frame (a flood of them stays short). `script` gives dosdeck a terminal of its own.
+bells=$(cd "$e2e_dir" && script -q -c \
+  "'$bin/dosdeck' sh -c 'printf \"\\a\"; sleep 0.3; printf \"\\a\\a\\a\\a\\a\"; sleep 0.3'" \
+  /dev/null < /dev/null | tr -cd '\a' | wc -c)
+[ "$bells" -eq 4 ] || e2e_fail "bells rung: $bells, not 1 + 3"
+echo "bells: ok"
