@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -102,9 +103,8 @@ bool TerminalFrontend::draw() {
   // The bell is a sound, not a cell: the user's terminal rings it as often as the screen did,
   // at most three times a frame (a dropped pop-up's signal) so a flood of bells stays short.
   const int bells = host_->screen().bell_count();
-  for (int rung = 0; bells_rung_ < bells; ++bells_rung_) {
-    if (rung++ < kMostBellsPerFrame) frame += '\a';
-  }
+  frame.append(static_cast<std::size_t>(std::min(bells - bells_rung_, kMostBellsPerFrame)), '\a');
+  bells_rung_ = bells;
   if (frame.empty()) return false;
   write_all(frame);
   return true;

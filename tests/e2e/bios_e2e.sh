@@ -2,19 +2,8 @@
 # The suite's programs inside the console host, headless, through its BIOS: a key pressed
 # while PICKYN's usage waits is the next PICKYN's key; a frame drawn over coloured cells keeps
 # their colours; TOOLDECK's ANSI edition gives back the exact cells, colours and blink on Esc.
-set -eu
-bin="$(cd "$1" && pwd)"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-export PATH="$bin:$PATH"
-fail() { echo "FAIL: $*"; exit 1; }
-inside() {  # SCRIPT-TEXT COMMAND...: dosdeck headless with that script
-  printf '%b' "$1" > script
-  shift
-  timeout 60 dosdeck --headless --script script --attributes sh -c "$*" > screen ||
-    fail "dosdeck ended with $? for: $*"
-}
+inside_options=--attributes
+. "$(dirname "$0")/inside.sh" "$1"
 
 # The first PICKYN only looks at the keys (they cut its wait short); the second reads them.
 inside 'wait screen Unable to verify\nkeys Right Enter\nwait screen rc=\n' \

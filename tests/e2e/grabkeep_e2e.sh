@@ -2,19 +2,7 @@
 # GRABKEEP inside the console host, headless: an install stays resident, Alt-0 appends exactly
 # the 25 rows of the screen to the capture file in the folder current at the capture, a second
 # press appends them again, and DISABLE hands the key to the foreground program.
-set -eu
-bin="$(cd "$1" && pwd)"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-cd "$dir"
-export PATH="$bin:$PATH"
-fail() { echo "FAIL: $*"; exit 1; }
-inside() {  # SCRIPT-TEXT COMMAND...: dosdeck headless with that script
-  printf '%b' "$1" > script
-  shift
-  timeout 60 dosdeck --headless --script script sh -c "$*" > screen ||
-    fail "dosdeck ended with $? for: $*"
-}
+. "$(dirname "$0")/inside.sh" "$1"
 # The file's lines without their CR LF, as the dump shows the rows.
 lines() { tr -d '\r' < "$1"; }
 
