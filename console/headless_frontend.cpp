@@ -115,6 +115,7 @@ void HeadlessFrontend::advance() {
   }
   while (true) {
     if (waiting_) {
+      if (rang_past(*waiting_)) return;
       if (wait_satisfied(*waiting_)) {
         waiting_.reset();
         wait_until_.reset();
@@ -128,9 +129,10 @@ void HeadlessFrontend::advance() {
     if (steps_.empty()) break;
     auto [line, step] = std::move(steps_.front());
     steps_.pop_front();
+    waiting_text_ = "line " + std::to_string(line);
+    if (rang_past(step)) return;
     if (!carry_out(step)) {
       waiting_ = std::move(step);
-      waiting_text_ = "line " + std::to_string(line);
       wait_until_ = now + bound_;
       continue;
     }
@@ -193,6 +195,17 @@ bool HeadlessFrontend::wait_satisfied(const Step& step) const {
     return false;
   }
   if (std::holds_alternative<script::WaitExit>(step)) return !host_->running();
+  if (const auto* bells = std::get_if<script::WaitBells>(&step)) {
+    return screen.bell_count() >= bells->count;
+  }
+  return true;
+}
+
+bool HeadlessFrontend::rang_past(const Step& step) {
+  const auto* bells = std::get_if<script::WaitBells>(&step);
+  const int rung = host_->screen().bell_count();
+  if (bells == nullptr || rung <= bells->count) return false;
+  fail(124, std::to_string(rung) + " bells rung, more than " + waiting_text_ + " waits for");
   return true;
 }
 

@@ -1,8 +1,9 @@
 // HeadlessFrontend: the console host with no user terminal, for tests and scripts. Keys come
 // from a script (a file, a FIFO or standard input) whose waits hold it back until the screen
-// shows something or the command has ended; the screen is written out as text on request and
-// at the end. A wait that runs out, or a command that outlives its script by the time bound,
-// ends the command and the host with exit code 124.
+// shows something, has rung a number of bells, or the command has ended; the screen is written
+// out as text on request and at the end. A wait that runs out, a bell wait the screen rings
+// past, or a command that outlives its script by the time bound, ends the command and the host
+// with exit code 124.
 #pragma once
 
 #include <chrono>
@@ -47,6 +48,8 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   // Carries out a step; false while it waits.
   bool carry_out(const Step& step);
   bool wait_satisfied(const Step& step) const;
+  // A bell wait that the screen has rung past fails the script; answers whether it did.
+  bool rang_past(const Step& step);
   void fail(int code, const std::string& why);
 
   int script_fd_;

@@ -62,10 +62,12 @@ Script words, one a line:
   wait screen TEXT    until some row holds TEXT
   wait match REGEX    until some row matches REGEX
   wait exit           until COMMAND has ended
+  wait bells N        until the screen has rung N bells in all (one more fails)
   timeout SECONDS     the bound of the waits that follow (20 at first)
   dump [attributes] [FILE]   the screen now
 
-Exit status: COMMAND's; 124 when a headless wait runs out; 2 for a wrong option.
+Exit status: COMMAND's; 124 when a headless wait runs out or is rung past; 2 for a wrong
+option.
 )";
 }
 

@@ -88,7 +88,15 @@ std::variant<Step, Error> parse_wait(std::string_view rest) {
     return Step{WaitMatch{std::string(rest)}};
   }
   if (what == "exit" && rest.empty()) return Step{WaitExit{}};
-  return Error{"wait: row R TEXT, screen TEXT, match REGEX or exit"};
+  if (what == "bells") {
+    int count = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), count);
+    if (ec != std::errc{} || end != rest.data() + rest.size() || count < 0) {
+      return Error{"wait bells: a number of bells is needed"};
+    }
+    return Step{WaitBells{count}};
+  }
+  return Error{"wait: row R TEXT, screen TEXT, match REGEX, exit or bells N"};
 }
 
 std::variant<Step, Error> parse_timeout(std::string_view rest) {

@@ -36,6 +36,12 @@ struct WaitMatch {
 struct WaitExit {
   bool operator==(const WaitExit&) const = default;
 };
+// Until the screen has rung this many bells since the start; one more fails the wait, so a
+// test can tell one bell from two or three.
+struct WaitBells {
+  int count;
+  bool operator==(const WaitBells&) const = default;
+};
 struct Timeout {
   std::chrono::milliseconds bound;
   bool operator==(const Timeout&) const = default;
@@ -50,7 +56,8 @@ struct Nothing {
   bool operator==(const Nothing&) const = default;
 };
 
-using Step = std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, Timeout, Dump>;
+using Step =
+    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, Timeout, Dump>;
 
 struct Error {
   std::string message;

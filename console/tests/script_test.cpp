@@ -28,6 +28,7 @@ TEST(ScriptLine, WordsGiveTheirSteps) {
       {"wait screen C:\\>", WaitScreen{"C:\\>"}},
       {"wait match ^rc=[0-9]+$", WaitMatch{"^rc=[0-9]+$"}},
       {"wait exit", WaitExit{}},
+      {"wait bells 2", WaitBells{2}},
       {"timeout 2.5", Timeout{2500ms}},
       {"dump", Dump{false, ""}},
       {"dump attributes", Dump{true, ""}},
@@ -44,7 +45,8 @@ TEST(ScriptLine, WordsGiveTheirSteps) {
 TEST(ScriptLine, MistakesAreRefused) {
   for (std::string_view line : {"press Enter", "keys", "type", "wait", "wait row 0 x",
                                 "wait row 26 x", "wait row x y", "wait row 3", "wait screen",
-                                "wait match (", "wait exit now", "timeout", "timeout 0",
+                                "wait match (", "wait exit now",
+                                "wait bells", "wait bells -1", "wait bells 2x", "timeout", "timeout 0",
                                 "timeout -1", "timeout 5s", "timeout nan", "dump a b"}) {
     EXPECT_TRUE(std::holds_alternative<Error>(parse_line(line))) << line;
   }
