@@ -59,9 +59,10 @@ void TerminalFrontend::tick() {
     frame_due_ = last_frame_ + kFrameInterval;
     return;
   }
-  const bool drew = draw();
-  last_frame_ = now;
-  if (drew) {
+  // Only a frame drawn starts an interval: a round that changed nothing (the user's key on its
+  // way in) must not hold back the frame with its echo.
+  if (draw()) {
+    last_frame_ = now;
     frame_due_ = now + kFrameInterval;
   } else {
     frame_due_.reset();
