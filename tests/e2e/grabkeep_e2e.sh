@@ -53,20 +53,20 @@ echo "unload completes at the next prompt: ok"
 # A pop-up asked for while disabled waits for ENABLE, then gives one capture (one bell, 25
 # lines); the editions answer each other's control words and refuse to install over each other.
 for pair in "grabkeep grabkeep-ctrlc" "grabkeep-ctrlc grabkeep"; do
-  set -- $pair
+  read -r resident other <<< "$pair"
   rm -f cap.txt other.txt
   inside 'timeout 10\nwait screen ASKED\nwait bells 0\nwait screen DONE\nwait bells 1\n' \
-    "$1 cap.txt > /dev/null; $2 other.txt; echo rc=\$?; $2 disable; $2 popup; sleep 0.3;
-     echo ASKED; $2 enable; until [ -s cap.txt ] && [ \$(wc -l < cap.txt) -ge 25 ]; do sleep 0.02; done;
+    "$resident cap.txt > /dev/null; $other other.txt; echo rc=\$?; $other disable; $other popup; sleep 0.3;
+     echo ASKED; $other enable; until [ -s cap.txt ] && [ \$(wc -l < cap.txt) -ge 25 ]; do sleep 0.02; done;
      sleep 0.3; echo DONE; sleep 0.1"
   grep -q '^The screen capture TSR program has already been installed\.$' screen ||
-    fail "$2 installed over $1"
-  grep -q '^rc=0$' screen || fail "$2's refused install did not end with 0"
-  grep -q 'redirected to other.txt' screen && fail "$2 printed its notice over $1"
-  grep -q '^The screen capture TSR has been DISABLED\.$' screen || fail "$2 did not disable $1"
-  grep -q '^The screen capture TSR has been ENABLED\.$' screen || fail "$2 did not enable $1"
-  [ "$(count cap.txt)" = 25 ] || fail "$1 after $2 popup and enable: $(count cap.txt) lines"
-  [ ! -e other.txt ] || fail "a capture went to $2's file"
+    fail "$other installed over $resident"
+  grep -q '^rc=0$' screen || fail "$other's refused install did not end with 0"
+  grep -q 'redirected to other.txt' screen && fail "$other printed its notice over $resident"
+  grep -q '^The screen capture TSR has been DISABLED\.$' screen || fail "$other did not disable $resident"
+  grep -q '^The screen capture TSR has been ENABLED\.$' screen || fail "$other did not enable $resident"
+  [ "$(count cap.txt)" = 25 ] || fail "$resident after $other popup and enable: $(count cap.txt) lines"
+  [ ! -e other.txt ] || fail "a capture went to $other's file"
 done
 echo "pop-up waits for enable; editions answer each other: ok"
 
