@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # GRABKEEP in a real terminal: dosdeck with the command interpreter at its prompt, an install
-# typed there, and Alt-0 pressed as the terminal sends it; the capture file then holds exactly
-# the 25 rows the terminal shows.
+# typed there whose file name is asked for (a name too short refused, then one taken), and
+# Alt-0 pressed as the terminal sends it; the capture file then holds exactly the 25 rows the
+# terminal shows.
 bin="$1"
 . "$(dirname "$0")/terminal.sh"
 
@@ -12,8 +13,12 @@ PATH="$bin:\$PATH" dosdeck
 echo "rc=\$?"
 SCRIPT
 e2e_wait_for '^C:.*>$'
+e2e_tmux send-keys -t e2e "grabkeep" Enter
+e2e_wait_for '^What is the file name you want the screens appended to\?$'
+e2e_tmux send-keys -t e2e "a:x" Enter
+e2e_wait_for '^Filename must exceed 3 characters including drive, dir and \.ext$'
 # The line typed ahead shows when the install has ended.
-e2e_tmux send-keys -t e2e "grabkeep cap.txt" Enter "echo INSTALLED" Enter
+e2e_tmux send-keys -t e2e "cap.txt" Enter "echo INSTALLED" Enter
 e2e_wait_for '^INSTALLED$'
 e2e_tmux send-keys -t e2e M-0
 capture="$e2e_dir/work/cap.txt"
