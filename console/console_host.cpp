@@ -15,7 +15,13 @@ namespace {
 // A round of the loop takes in at most this much, so that keys and frames get their turn while
 // a program floods its terminal; take_waiting_output() goes on until nothing is waiting.
 constexpr std::size_t kOutputPerRound = 256 * 1024;
-constexpr std::size_t kWaitingOutputBound = 16 * 1024 * 1024;
+// What a program wrote before it asks the host something is all in the kernel's buffers of the
+// pseudo-terminal, which hold some twenty kilobytes: reading this much (or to the end) takes it
+// in whole. Reading on while another process floods the terminal would only keep the program
+// waiting for its answer, each flooded line scrolling the screen.
+constexpr std::size_t kWaitingOutputBound = 64 * 1024;
+// The command has ended: what it left is read to the end, a flood of its children's bounded.
+constexpr std::size_t kLastOutputBound = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -211,7 +217,7 @@ void ConsoleHost::on_signal(int signal) {
 void ConsoleHost::command_ended(int exit_code) {
   if (ended_) return;
   // What it wrote last is on the screen it leaves.
-  output_watch_->take(kWaitingOutputBound);
+  output_watch_->take(kLastOutputBound);
   ended_ = true;
   exit_code_ = exit_code;
 }
