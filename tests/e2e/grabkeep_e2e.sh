@@ -15,7 +15,7 @@ count() { if [ -e "$1" ]; then wc -l < "$1"; else echo 0; fi; }
 
 mkdir later
 inside 'wait screen READY\ndump before\nkeys \x1b0\nwait screen ONE\ndump second\nkeys \x1b0\nwait screen TWO\n' \
-  'grabkeep cap.txt; echo "  inner   blanks  "; echo READY; cd later;
+  'grabkeep cap.txt; echo "  inner   blanks  "; cd later; echo READY;
    until [ -s cap.txt ]; do sleep 0.02; done; echo ONE;
    until [ "$(wc -l < cap.txt)" -ge 50 ]; do sleep 0.02; done; echo TWO; sleep 0.2'
 [ ! -e cap.txt ] || fail "the capture went to the folder of the install"
