@@ -71,20 +71,21 @@ done
 echo "pop-up waits for enable; editions answer each other: ok"
 
 # The Ctrl-C edition, its file name typed (a line of three refused, then one taken): while
-# enabled, Ctrl-C captures and the program does not see it; after DISABLE it is the break again.
+# enabled, Ctrl-C captures and the program does not see it, but Ctrl-Break still breaks; after
+# DISABLE Ctrl-C is the break again.
 inside 'timeout 10\nwait screen appended to?\ntype ab \nkeys Enter\nwait screen Filename must exceed\ntype ctrlc.txt\nkeys Enter\n'\
-'wait screen READY\nkeys C-c\nwait screen CAPTURED\nwait bells 1\nwait screen AGAIN\nkeys C-c\nwait screen BROKE\n' \
+'wait screen READY\nkeys C-c\nwait screen CAPTURED\nwait bells 1\nkeys C-\\\nwait screen BREAK\n'\
+'wait screen AGAIN\nkeys C-c\nwait exit\n' \
   'trap "echo BROKE; : > broke" INT; grabkeep-ctrlc; echo READY;
    until [ -s ctrlc.txt ] && [ $(wc -l < ctrlc.txt) -ge 25 ]; do sleep 0.02; done; echo CAPTURED;
-   grabkeep-ctrlc disable; echo AGAIN; until [ -e broke ]; do sleep 0.02; done; sleep 0.1'
+   until [ -e broke ]; do sleep 0.02; done; rm broke; echo BREAK; grabkeep-ctrlc disable; echo AGAIN; until [ -e broke ]; do sleep 0.02; done; sleep 0.1'
 [ "$(grep -c '^What is the file name you want the screens appended to?$' screen)" = 2 ] ||
   fail "the question was not asked again after a short name"
 grep -q '^All screens toggled with Ctrl-C are redirected to ctrlc.txt\.$' screen ||
   fail "the typed name is not the capture file's"
 [ "$(count ctrlc.txt)" = 25 ] || fail "Ctrl-C captured $(count ctrlc.txt) lines"
-[ "$(grep -c BROKE screen)" = 1 ] || fail "the break came $(grep -c BROKE screen) times"
-[ "$(grep -o -e BROKE -e AGAIN screen | tr "\n" " ")" = "AGAIN BROKE " ] ||
-  fail "the break came before DISABLE"
+[ "$(grep -o -e CAPTURED -e BROKE -e AGAIN screen | tr "\n" " ")" = "CAPTURED BROKE AGAIN BROKE " ] ||
+  fail "the breaks came otherwise than by Ctrl-Break while enabled and Ctrl-C after DISABLE"
 echo "Ctrl-C edition: ok"
 
 # Another program of the kit holds scan code 11 (with Ctrl): GRABKEEP's install prints its
