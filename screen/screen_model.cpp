@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "screen/char_width.h"
 #include "screen/cp437.h"
 
 namespace screen {
@@ -129,7 +130,16 @@ void ScreenModel::write_console(std::span<const std::uint8_t> bytes) { parser_.f
 void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
   static constexpr std::uint8_t kUnknown = '?';
   auto glyph = [this](char32_t code_point) {
-    parser_.feed_glyph(cp437::from_unicode(code_point).value_or(kUnknown), *this);
+    if (const std::optional<std::uint8_t> byte = cp437::from_unicode(code_point)) {
+      parser_.feed_glyph(*byte, *this);
+      return;
+    }
+    // Outside a sequence the character takes the columns the program counted for it: a
+    // combining mark none, a wide character two (wrapping first when one column is left, as a
+    // terminal does). Inside one it spoils the sequence as any other glyph does.
+    const int columns = parser_.in_ground() ? terminal_columns(code_point) : 1;
+    if (columns == 2 && cursor_.col == kColumns - 1) parser_.feed_glyph(' ', *this);
+    for (int i = 0; i < columns; ++i) parser_.feed_glyph(kUnknown, *this);
   };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const std::uint8_t b = bytes[i];

@@ -345,6 +345,10 @@ TEST(ScreenModelTerminal, Utf8BecomesCodePageCells) {
       {"a glyph inside a sequence spoils it", {"\x1b[2é;3HX"sv}, "X"sv, {0, 1}},
       {"controls a terminal ignores", {"a\x18\x01\x00" "b\x1b[5\x18" "c"sv}, "abc"sv, {0, 3}},
       {"controls a terminal acts on", {"ab\bc\r\x1b[1;5Hd\te"sv}, "ac  d   e"sv, {0, 9}},
+      // An editor lays out a row by the columns each character takes: the cells must agree.
+      {"a wide character takes two cells", {"a日本b😀c"sv}, "a????b??c"sv, {0, 9}},
+      {"a combining mark takes none", {"e\xcc\x81x\xe2\x80\x8by"sv}, "exy"sv, {0, 3}},
+      {"a wide character wraps rather than split", {"\x1b[1;80H日"sv}, ""sv, {1, 2}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
