@@ -13,16 +13,21 @@
 namespace tooldeck {
 
 const std::array<Entry, kEntryCount> kEntries = {{
-    {"ADDRBOOK", 2, 'a', "ADDRess BOOK of Street Talk names (for E-Mail & personal information)"},
-    {"Users", 12, 'u', "Users currently logged onto the VINES network"},
-    {"WHOAMI", 19, 'w', "What is my Street Talk name/What server am I logged onto?"},
-    {"NUVEX", 27, 'n', "Copy source filespec to target filespec with safeguard builtin"},
+    {"ADDRBOOK", 2, 'a', "ADDRess BOOK of Street Talk names (for E-Mail & personal information)",
+     tasks::addrbook},
+    {"Users", 12, 'u', "Users currently logged onto the VINES network", tasks::users},
+    {"WHOAMI", 19, 'w', "What is my Street Talk name/What server am I logged onto?",
+     tasks::whoami},
+    {"NUVEX", 27, 'n', "Copy source filespec to target filespec with safeguard builtin",
+     tasks::nuvex},
     {"DIR_List", 34, 'd',
-     "Input a Filespec to receive information on those files (ex: C:\\123\\*.WK?)"},
-    {"ViewASCII", 44, 'v', "ASCII Chart of Extended IBM characters 128-thru-255 (can be printed)"},
-    {"Format_A", 55, 'f', "Format either a 360K or 1.2MB diskette in drive A:"},
-    {"Ignor", 65, 'i', "Reserved for later expansion as needed"},
-    {"RunDOS", 72, 'r', "Run a single DOS command without exiting menu program"},
+     "Input a Filespec to receive information on those files (ex: C:\\123\\*.WK?)",
+     tasks::dir_list},
+    {"ViewASCII", 44, 'v', "ASCII Chart of Extended IBM characters 128-thru-255 (can be printed)",
+     tasks::view_ascii},
+    {"Format_A", 55, 'f', "Format either a 360K or 1.2MB diskette in drive A:", tasks::format_a},
+    {"Ignor", 65, 'i', "Reserved for later expansion as needed", tasks::ignor},
+    {"RunDOS", 72, 'r', "Run a single DOS command without exiting menu program", tasks::run_dos},
 }};
 
 namespace {
@@ -174,6 +179,10 @@ void Menu::run() {
     draw_bar();
     show_clock();
   }
+}
+
+int run_task(Menu& menu, int entry) {
+  return kEntries.at(static_cast<std::size_t>(entry - 1)).task(menu);
 }
 
 void run(common::Run& run, const Edition& edition) {

@@ -10,11 +10,18 @@
 
 namespace tooldeck {
 
+class Menu;
+
+// A task runs its entry's fixed steps and answers the entry that is current when the menu
+// comes back.
+using Task = int (*)(Menu&);
+
 struct Entry {
   const char* label;
   int column;  // where the label field starts on row 4, counted from 1
   char hot_key;
   const char* description;
+  Task task;
 };
 
 inline constexpr int kEntryCount = 9;
@@ -48,6 +55,9 @@ class Menu {
   const Edition& edition_;
   int current_ = 1;
 };
+
+// Runs the task of `entry` (1 to 9); answers the entry current afterwards.
+int run_task(Menu& menu, int entry);
 
 void run(common::Run& run, const Edition& edition);
 

@@ -11,13 +11,45 @@
 #include "common/screen.h"
 #include "common/text.h"
 
-namespace tooldeck {
+namespace tooldeck::tasks {
 
 namespace {
 
 constexpr const char* kClear = "\x1b[2J";
 
 void print(Menu& menu, std::string_view text) { common::print_text(menu.program(), text); }
+
+// The panel, the waiting notice and a prompt at row 15; the typed line is asked for again
+// while the command tail it would go into could not hold it.
+common::Text ask_under_panel(Menu& menu, const char* prompt, std::size_t longest) {
+  common::Run& run = menu.program();
+  const char* too_long = nullptr;
+  for (;;) {
+    print(menu, kClear);
+    common::dos_basics_panel(run);
+    common::waiting_box(run, menu.edition().blinking_waiting_box
+                                 ? common::WaitingBoxStyle::kBlinking
+                                 : common::WaitingBoxStyle::kPlain);
+    if (too_long) {
+      common::locate(run, "13", "1");
+      print(menu, too_long);
+    }
+    common::locate(run, "15", "1");
+    print(menu, prompt);
+    common::Text answer;
+    common::input_line(run, answer);
+    if (answer.size() <= longest) return answer;
+    too_long = "That is too long for one command line: please type it again, shorter.";
+  }
+}
+
+// " /C dir " + answer + " /p " must fit a command tail.
+constexpr std::size_t kLongestDirAnswer = common::kMaxCommandTail - 12;
+// The longest form of RunDOS's line is the one handed on to the interpreter when no program
+// named command is found: "/C command" + " /c " + answer.
+constexpr std::size_t kLongestDosCommand = common::kMaxCommandTail - 15;
+
+}  // namespace
 
 int addrbook(Menu& menu) {
   common::run_program(menu.program(), "addrbook", "\r");
@@ -50,36 +82,6 @@ int nuvex(Menu& menu) {
   common::run_command(menu.program(), " /C NUVEX\r");
   return 4;
 }
-
-// The panel, the waiting notice and a prompt at row 15; the typed line is asked for again
-// while the command tail it would go into could not hold it.
-common::Text ask_under_panel(Menu& menu, const char* prompt, std::size_t longest) {
-  common::Run& run = menu.program();
-  const char* too_long = nullptr;
-  for (;;) {
-    print(menu, kClear);
-    common::dos_basics_panel(run);
-    common::waiting_box(run, menu.edition().blinking_waiting_box
-                                 ? common::WaitingBoxStyle::kBlinking
-                                 : common::WaitingBoxStyle::kPlain);
-    if (too_long) {
-      common::locate(run, "13", "1");
-      print(menu, too_long);
-    }
-    common::locate(run, "15", "1");
-    print(menu, prompt);
-    common::Text answer;
-    common::input_line(run, answer);
-    if (answer.size() <= longest) return answer;
-    too_long = "That is too long for one command line: please type it again, shorter.";
-  }
-}
-
-// " /C dir " + answer + " /p " must fit a command tail.
-constexpr std::size_t kLongestDirAnswer = common::kMaxCommandTail - 12;
-// The longest form of RunDOS's line is the one handed on to the interpreter when no program
-// named command is found: "/C command" + " /c " + answer.
-constexpr std::size_t kLongestDosCommand = common::kMaxCommandTail - 15;
 
 int dir_list(Menu& menu) {
   common::Text answer =
@@ -160,12 +162,4 @@ int run_dos(Menu& menu) {
   return 9;
 }
 
-using Task = int (*)(Menu&);
-constexpr Task kTasks[kEntryCount] = {addrbook, users,    whoami, nuvex,  dir_list,
-                                      view_ascii, format_a, ignor, run_dos};
-
-}  // namespace
-
-int run_task(Menu& menu, int entry) { return kTasks[static_cast<std::size_t>(entry - 1)](menu); }
-
-}  // namespace tooldeck
+}  // namespace tooldeck::tasks
