@@ -38,7 +38,7 @@ std::string padded_right(std::string text, std::size_t width) {
   return text;
 }
 
-std::string two_digits(unsigned value) {
+std::string two_digits(int value) {
   return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
          static_cast<char>('0' + value % 10);
 }
@@ -57,18 +57,14 @@ std::string name_columns(const std::string& name) {
 }
 
 std::string date_text(dos::FileStamp stamp) {
-  const unsigned year = 1980 + (stamp.date >> 9);
-  const unsigned month = (stamp.date >> 5) & 0x0F;
-  const unsigned day = stamp.date & 0x1F;
-  return padded_left(std::to_string(month), 2) + "-" + two_digits(day) + "-" +
-         two_digits(year % 100);
+  return padded_left(std::to_string(stamp.month()), 2) + "-" + two_digits(stamp.day()) + "-" +
+         two_digits(stamp.year() % 100);
 }
 
 std::string time_text(dos::FileStamp stamp) {
-  const unsigned hour = stamp.time >> 11;
-  const unsigned minute = (stamp.time >> 5) & 0x3F;
-  const unsigned twelve = hour % 12 == 0 ? 12 : hour % 12;
-  return padded_left(std::to_string(twelve), 2) + ":" + two_digits(minute) +
+  const int hour = stamp.hour();
+  const int twelve = hour % 12 == 0 ? 12 : hour % 12;
+  return padded_left(std::to_string(twelve), 2) + ":" + two_digits(stamp.minute()) +
          (hour < 12 ? "a" : "p");
 }
 

@@ -16,12 +16,12 @@ FileStamp stamp_from_host(std::time_t seconds) {
 
 std::time_t host_from_stamp(FileStamp stamp) {
   std::tm local{};
-  local.tm_year = 80 + (stamp.date >> 9);
-  local.tm_mon = ((stamp.date >> 5) & 0x0F) - 1;
-  local.tm_mday = stamp.date & 0x1F;
-  local.tm_hour = stamp.time >> 11;
-  local.tm_min = (stamp.time >> 5) & 0x3F;
-  local.tm_sec = (stamp.time & 0x1F) * 2;
+  local.tm_year = stamp.year() - 1900;
+  local.tm_mon = stamp.month() - 1;
+  local.tm_mday = stamp.day();
+  local.tm_hour = stamp.hour();
+  local.tm_min = stamp.minute();
+  local.tm_sec = stamp.second();
   local.tm_isdst = -1;
   return std::mktime(&local);
 }

@@ -75,5 +75,23 @@ TEST_F(DosTimeTest, NewerMeansALaterDateWordThenALaterTimeWordUnsigned) {
       << "times from 16:00 have the top bit set";
 }
 
+TEST(FileStampFields, ReadBackAsMadeWithTheWordsTopBitsSet) {
+  struct Fields {
+    int year, month, day, hour, minute, second;
+  };
+  for (const Fields f : {Fields{1980, 1, 1, 0, 0, 0}, Fields{2107, 12, 31, 23, 59, 58},
+                         Fields{2044, 6, 15, 16, 7, 30}}) {
+    SCOPED_TRACE(f.year);
+    const FileStamp stamp = make_stamp(f.year, f.month, f.day, f.hour, f.minute, f.second);
+    EXPECT_EQ(stamp.year(), f.year);
+    EXPECT_EQ(stamp.month(), f.month);
+    EXPECT_EQ(stamp.day(), f.day);
+    EXPECT_EQ(stamp.hour(), f.hour);
+    EXPECT_EQ(stamp.minute(), f.minute);
+    EXPECT_EQ(stamp.second(), f.second);
+  }
+  EXPECT_EQ(make_stamp(2000, 2, 29, 13, 45, 31).second(), 30) << "the odd second is lost";
+}
+
 }  // namespace
 }  // namespace dos
