@@ -3,6 +3,8 @@
 # that, every library and program declares which folders its own sources may include, and a
 # build step refuses any other include: this is what keeps a program (which links common/, and
 # so sees the machine's headers that common/'s own headers need) from reaching past common/.
+# A build tool (a program the build runs to make a file of the suite, such as the menu's
+# background) never runs inside the suite's machine: it may declare screen/ beside common/.
 
 # Gives `target` the include root of `folder`, so that "folder/header.h" resolves for the target
 # and for everything that links it PUBLICly.
