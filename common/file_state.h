@@ -3,36 +3,18 @@
 // search with its record (the transfer area), and the remembered folder listings.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
+#include "common/path_buffer.h"
 #include "dos/dos_path.h"
 #include "dos/file_copy.h"
 #include "dos/file_search.h"
 
 namespace common {
 
-// 64 bytes with the terminator: DOS's buffer for a search path. Nothing longer is ever taken,
-// so nothing is ever cut or written past its end.
-class WorkPath {
- public:
-  static constexpr std::size_t kBytes = 64;
-  static constexpr std::size_t kCapacity = kBytes - 1;
-
-  // Both refuse (and change nothing) when the result would not fit.
-  bool assign(std::string_view bytes);
-  bool append(std::string_view bytes);
-  void truncate(std::size_t size);
-
-  std::string_view view() const { return {bytes_.data(), size_}; }
-  std::size_t size() const { return size_; }
-
- private:
-  std::array<char, kBytes> bytes_{};
-  std::size_t size_ = 0;
-};
+// The filespec being searched, then the full name of each match.
+using WorkPath = PathBuffer;
 
 // Sees every step copy_file takes, with its size; tests and benchmarks watch copies through it.
 using dos::CopyObserver;

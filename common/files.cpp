@@ -86,27 +86,6 @@ constexpr std::array<ErrorText, 20> kErrorTexts = {{
 
 }  // namespace
 
-bool WorkPath::assign(std::string_view bytes) {
-  if (bytes.size() > kCapacity) return false;
-  std::copy(bytes.begin(), bytes.end(), bytes_.begin());
-  size_ = bytes.size();
-  bytes_[size_] = '\0';
-  return true;
-}
-
-bool WorkPath::append(std::string_view bytes) {
-  if (bytes.size() > kCapacity - size_) return false;
-  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
-  size_ += bytes.size();
-  bytes_[size_] = '\0';
-  return true;
-}
-
-void WorkPath::truncate(std::size_t size) {
-  size_ = std::min(size, size_);
-  bytes_[size_] = '\0';
-}
-
 std::optional<Text> find_first(Run& run, std::string_view filespec) {
   flush_output(run);
   FileState& files = run.files;

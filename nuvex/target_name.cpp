@@ -96,16 +96,6 @@ bool walk(std::string_view part, std::string_view file_name, TargetName& out) {
 
 }  // namespace
 
-bool TargetName::push_back(char c) { return append({&c, 1}); }
-
-bool TargetName::append(std::string_view bytes) {
-  if (bytes.size() > kCapacity - size_) return false;
-  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
-  size_ += bytes.size();
-  bytes_[size_] = '\0';
-  return true;
-}
-
 std::optional<TargetName> make_target_name(std::string_view pattern, bool folder,
                                            std::string_view file_name) {
   pattern = common::text_bytes(pattern);

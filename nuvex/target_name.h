@@ -3,30 +3,14 @@
 // such patterns. The name is built in a buffer of DOS's 64 bytes and never grows past it.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <optional>
 #include <string_view>
 
+#include "common/path_buffer.h"
+
 namespace nuvex {
 
-// Up to 63 bytes and the terminator a DOS path buffer keeps room for.
-class TargetName {
- public:
-  static constexpr std::size_t kBytes = 64;
-  static constexpr std::size_t kCapacity = kBytes - 1;
-
-  // Both refuse (and change nothing) when the bytes would not fit.
-  [[nodiscard]] bool push_back(char c);
-  [[nodiscard]] bool append(std::string_view bytes);
-
-  std::string_view view() const { return {bytes_.data(), size_}; }
-  std::size_t size() const { return size_; }
-
- private:
-  std::array<char, kBytes> bytes_{};
-  std::size_t size_ = 0;
-};
+using TargetName = common::PathBuffer;
 
 // The target name for `file_name` (a name without folders) under `pattern`; `folder` is what
 // common::names_folder answered for the pattern. The pattern's drive and folders are kept as written
