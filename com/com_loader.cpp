@@ -10,6 +10,7 @@
 #include "dos/command_tail.h"
 #include "screen/cp437.h"
 #include "dos/dos_folders.h"
+#include "dos/dos_name.h"
 #include "dos/dos_path.h"
 #include "dos/programs.h"
 
@@ -111,8 +112,6 @@ void write_prefix(Memory& memory, std::string_view tail) {
   memory.write8(psp, static_cast<std::uint16_t>(0x81 + passed.size()), '\r');
 }
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 }  // namespace
 
 std::vector<std::uint8_t> environment_block(std::span<const std::string> strings,
@@ -143,9 +142,7 @@ std::vector<std::string> cp437_strings(const dos::Environment& environment) {
 }
 
 std::string dos_name_of(const dos::Environment& environment, const std::filesystem::path& host_path) {
-  std::string name = dos::dos_folder_name(environment, host_path.string());
-  for (char& c : name) c = upper_ascii(c);
-  return name;
+  return dos::upper_ascii(dos::dos_folder_name(environment, host_path.string()));
 }
 
 void load_com(cpu::Cpu& cpu, std::span<const std::uint8_t> image, std::string_view tail,

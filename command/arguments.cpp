@@ -1,12 +1,15 @@
 // Argument words, switches and wildcard names.
 #include "command/arguments.h"
 
+#include "dos/command_tail.h"
+
 namespace command {
 
 namespace {
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == ',' || c == ';' || c == '='; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr std::string_view kSeparators = " \t,;=";
+
+bool is_separator(char c) { return kSeparators.find(c) != std::string_view::npos; }
 
 struct Parts {
   std::string_view name;
@@ -39,33 +42,15 @@ std::string map_part(std::string_view pattern, std::string_view source) {
 }  // namespace
 
 std::vector<std::string> split_words(std::string_view arguments) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  for (char c : arguments) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (!quoted && is_separator(c)) {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
+  return dos::split_quoted_words(arguments, {kSeparators});
 }
 
 NameAndSwitches take_switches(std::string_view word, std::string_view letters) {
   NameAndSwitches result;
   std::string found;
   while (word.size() >= 2 && word[word.size() - 2] == '/' &&
-         letters.find(upper(word.back())) != std::string_view::npos) {
-    found.insert(found.begin(), upper(word.back()));
+         letters.find(dos::upper_ascii(word.back())) != std::string_view::npos) {
+    found.insert(found.begin(), dos::upper_ascii(word.back()));
     word.remove_suffix(2);
   }
   result.name = std::string(word);
@@ -73,26 +58,9 @@ NameAndSwitches take_switches(std::string_view word, std::string_view letters) {
   return result;
 }
 
-bool has_wildcard(std::string_view name) {
-  return name.find_first_of("*?") != std::string_view::npos;
-}
-
-std::string_view name_part(std::string_view name) {
-  const std::size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? name : name.substr(cut + 1);
-}
-
-std::string_view folder_part(std::string_view name) {
-  return name.substr(0, name.size() - name_part(name).size());
-}
-
 bool is_device(std::string_view name, std::string_view device) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  if (name.size() != device.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (upper(name[i]) != device[i]) return false;
-  }
-  return true;
+  return dos::equal_ignoring_case(name, device);
 }
 
 std::string map_wildcard_name(std::string_view pattern, std::string_view source) {

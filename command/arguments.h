@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dos/dos_name.h"
+
 namespace command {
 
 std::vector<std::string> split_words(std::string_view arguments);
@@ -21,11 +23,9 @@ struct NameAndSwitches {
 };
 NameAndSwitches take_switches(std::string_view word, std::string_view letters);
 
-bool has_wildcard(std::string_view name);
-// The part after the last "\", "/" or ":".
-std::string_view name_part(std::string_view name);
-// Everything up to the name part: the drive and folders, with their last separator.
-std::string_view folder_part(std::string_view name);
+using dos::folder_part;
+using dos::has_wildcard;
+using dos::name_part;
 // Whether the name is the device `device` (upper case): in either case, with an optional ":".
 bool is_device(std::string_view name, std::string_view device);
 

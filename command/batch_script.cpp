@@ -2,13 +2,16 @@
 #include "command/batch_script.h"
 
 #include "common/text.h"
+#include "dos/command_tail.h"
 
 namespace command {
 
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool is_separator(char c) { return is_blank(c) || c == ',' || c == ';' || c == '='; }
+constexpr std::string_view kSeparators = " \t,;=";
+
+bool is_separator(char c) { return kSeparators.find(c) != std::string_view::npos; }
 bool ends_label(char c) { return is_separator(c) || c == '+' || c == '|' || c == '<' || c == '>'; }
 
 constexpr std::size_t kLabelLength = 8;
@@ -116,23 +119,7 @@ std::string expand_batch_line(std::string_view line, std::span<const std::string
 }
 
 std::vector<std::string> batch_parameters(std::string_view tail) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  for (char c : tail) {
-    if (c == '"') quoted = !quoted;
-    if (!quoted && is_separator(c)) {
-      if (in_word) words.push_back(word);
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(word);
-  return words;
+  return dos::split_quoted_words(tail, {kSeparators, {}, true});
 }
 
 }  // namespace command

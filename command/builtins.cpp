@@ -35,14 +35,6 @@ constexpr std::array<Builtin, 34> kBuiltins = {{
     {"VOL", command_vol},
 }};
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper_text(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper(c);
-  return out;
-}
-
 std::string current_folder_name(Shell& shell) {
   return dos::dos_folder_name(shell.run().machine.environment, ".");
 }
@@ -117,13 +109,13 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
   }
   if (target.size() == 2 && target[1] == ':') {
     const std::string here = current_folder_name(shell);
-    if (here.size() >= 2 && upper(here[0]) == upper(target[0]) && here[1] == ':') {
+    if (here.size() >= 2 && dos::upper_ascii(here[0]) == dos::upper_ascii(target[0]) && here[1] == ':') {
       shell.print_line(here);
     } else if (!dos::drive_folder(shell.run().machine.environment, target[0])) {
       shell.print_line("Invalid drive specification");
       return kFailed;
     } else {
-      shell.print_line(std::string(1, upper(target[0])) + ":\\");
+      shell.print_line(std::string(1, dos::upper_ascii(target[0])) + ":\\");
     }
     return kSucceeded;
   }
@@ -178,7 +170,7 @@ std::uint8_t command_del(Shell& shell, std::string_view arguments) {
     shell.print("Are you sure (Y/N)?");
     common::Text answer;
     common::input_line(run, answer);
-    if (answer.empty() || upper(answer[0]) != 'Y') return kSucceeded;
+    if (answer.empty() || dos::upper_ascii(answer[0]) != 'Y') return kSucceeded;
   }
   int found = 0;
   bool refused = false;
@@ -241,7 +233,7 @@ std::uint8_t command_set(Shell& shell, std::string_view arguments) {
     shell.print_line("Syntax error");
     return kFailed;
   }
-  const std::string name = upper_text(trimmed(text.substr(0, equals)));
+  const std::string name = dos::upper_ascii(trimmed(text.substr(0, equals)));
   const std::string_view value = text.substr(equals + 1);
   shell.run().machine.environment.set(screen::cp437::to_utf8(name),
                                       screen::cp437::to_utf8(value));
@@ -293,7 +285,7 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
 std::uint8_t command_command(Shell& shell, std::string_view arguments) {
   // "command.com /c ver" names the same interpreter.
   for (std::string_view suffix : {".COM", ".EXE"}) {
-    if (arguments.size() >= 4 && upper_text(arguments.substr(0, 4)) == suffix) {
+    if (arguments.size() >= 4 && dos::upper_ascii(arguments.substr(0, 4)) == suffix) {
       arguments.remove_prefix(4);
     }
   }

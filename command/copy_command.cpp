@@ -16,6 +16,7 @@
 #include "command/arguments.h"
 #include "command/shell.h"
 #include "common/files.h"
+#include "dos/command_tail.h"
 #include "dos/dos_files.h"
 #include "dos/file_copy.h"
 #include "dos/file_handle.h"
@@ -63,31 +64,7 @@ struct Destination {
 
 // Words as split_words gives them, with "+" a word of its own outside quotes.
 std::vector<std::string> copy_words(std::string_view arguments) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  auto finish = [&] {
-    if (in_word) words.push_back(word);
-    word.clear();
-    in_word = false;
-  };
-  for (char c : arguments) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (!quoted && (c == ' ' || c == '\t' || c == ',' || c == ';')) {
-      finish();
-    } else if (!quoted && c == '+') {
-      finish();
-      words.emplace_back("+");
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  finish();
-  return words;
+  return dos::split_quoted_words(arguments, {" \t,;", "+"});
 }
 
 std::optional<CopyRequest> read_request(Shell& shell, std::string_view arguments) {

@@ -35,8 +35,6 @@ using dos::Handle;
 
 constexpr Handle kStandardInput = 0;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool ends_builtin_name(char c) {
   return c == ' ' || c == '\t' || c == '/' || c == '.' || c == '\\' || c == ',' || c == ';' ||
          c == '=' || c == '+' || c == '[' || c == ']' || c == '"';
@@ -49,7 +47,7 @@ const Builtin* builtin_named(std::string_view text) {
     const std::string_view name = builtin.name;
     if (text.size() < name.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < name.size() && same; ++i) same = upper(text[i]) == name[i];
+    for (std::size_t i = 0; i < name.size() && same; ++i) same = dos::upper_ascii(text[i]) == name[i];
     if (same && (text.size() == name.size() || ends_builtin_name(text[name.size()]))) {
       return &builtin;
     }
@@ -105,11 +103,8 @@ struct FoundProgram {
 bool extension_is(std::string_view path, std::string_view extension) {
   const std::string_view leaf = name_part(path);
   const std::size_t dot = leaf.rfind('.');
-  if (dot == std::string_view::npos || leaf.size() - dot - 1 != extension.size()) return false;
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    if (upper(leaf[dot + 1 + i]) != extension[i]) return false;
-  }
-  return true;
+  return dot != std::string_view::npos &&
+         dos::equal_ignoring_case(leaf.substr(dot + 1), extension);
 }
 
 // A DOS program image (.COM, .EXE), a batch file, or, where `host_allowed`, a host executable.
@@ -170,7 +165,7 @@ std::optional<std::string_view> line_of_tail(std::string_view tail) {
   std::size_t i = 0;
   while (i < tail.size()) {
     while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-    if (i + 1 < tail.size() && tail[i] == '/' && upper(tail[i + 1]) == 'C') {
+    if (i + 1 < tail.size() && tail[i] == '/' && dos::upper_ascii(tail[i + 1]) == 'C') {
       std::string_view line = tail.substr(i + 2);
       while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
       return line.substr(0, line.find('\r'));

@@ -3,11 +3,11 @@
 
 #include <array>
 
+#include "dos/dos_name.h"
+
 namespace command {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string digits(unsigned value, std::size_t width) {
   std::string text = std::to_string(value);
@@ -37,7 +37,7 @@ std::string prompt_text(std::string_view spec, const PromptFacts& facts) {
       continue;
     }
     if (++i == spec.size()) break;
-    switch (upper(spec[i])) {
+    switch (dos::upper_ascii(spec[i])) {
       case 'P': out += facts.folder; break;
       case 'N': if (!facts.folder.empty()) out += facts.folder.front(); break;
       case 'G': out += '>'; break;

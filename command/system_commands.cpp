@@ -21,8 +21,6 @@ namespace command {
 
 namespace {
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 enum class Switch : std::uint8_t { kNone, kOn, kOff, kOther };
 
 Switch on_or_off(std::string_view text) {
@@ -76,9 +74,9 @@ std::uint8_t command_vol(Shell& shell, std::string_view arguments) {
   char drive = 0;
   if (target.empty()) {
     const std::string here = dos::dos_folder_name(shell.run().machine.environment, ".");
-    if (here.size() >= 2 && here[1] == ':') drive = upper(here[0]);
+    if (here.size() >= 2 && here[1] == ':') drive = dos::upper_ascii(here[0]);
   } else if (target.size() == 2 && target[1] == ':') {
-    drive = upper(target[0]);
+    drive = dos::upper_ascii(target[0]);
   } else {
     shell.print_line("Invalid drive specification");
     return kFailed;

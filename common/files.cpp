@@ -8,6 +8,7 @@
 
 #include "common/numbers.h"
 #include "common/screen.h"
+#include "dos/dos_name.h"
 #include "dos/file_copy.h"
 #include "dos/file_handle.h"
 #include "dos/own_files.h"
@@ -20,10 +21,6 @@ namespace {
 
 using dos::DosError;
 using dos::Handle;
-
-bool has_wildcard(std::string_view part) {
-  return part.find_first_of("*?") != std::string_view::npos;
-}
 
 // Writes the record's name over the name part; passes over matches that do not fit.
 std::optional<Text> take_match(FileState& files, dos::DosStatus status) {
@@ -92,12 +89,11 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
   filespec = text_bytes(filespec);
   if (filespec.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
   if (!files.work_path.assign(filespec)) return std::nullopt;
-  const std::size_t cut = filespec.find_last_of("\\/:");
-  files.name_part = cut == std::string_view::npos ? 0 : cut + 1;
+  files.name_part = dos::name_part_start(filespec);
   if (filespec.back() == '\\' || filespec.back() == '/') {
     if (!files.work_path.append("*.*")) return std::nullopt;
   }
-  const bool may_be_folder = !has_wildcard(files.work_path.view().substr(files.name_part));
+  const bool may_be_folder = !dos::has_wildcard(files.work_path.view().substr(files.name_part));
   if (std::optional<Text> found = search_work_path(files)) return found;
   if (!may_be_folder) return std::nullopt;
 
@@ -122,10 +118,8 @@ bool is_read_only_file(Run& run, std::string_view name) {
 
 bool names_folder(Run& run, std::string_view pattern) {
   pattern = text_bytes(pattern);
-  if (has_wildcard(pattern)) return false;
-  const std::size_t part_start = pattern.find_last_of(":\\/");
-  const std::string_view part =
-      part_start == std::string_view::npos ? pattern : pattern.substr(part_start + 1);
+  if (dos::has_wildcard(pattern)) return false;
+  const std::string_view part = dos::name_part(pattern);
   if (part.empty()) return false;
   // The host lists no "." or ".." entries, so these are asked of the name resolver instead.
   if (part == "." || part == "..") return run.files.names.resolve_folder(pattern).ok();

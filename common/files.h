@@ -12,8 +12,12 @@
 #include "common/run.h"
 #include "common/text.h"
 #include "dos/dos_error.h"
+#include "dos/dos_name.h"
 
 namespace common {
+
+// Where the name part of a DOS name begins: after its last "\", "/" or drive ":".
+using dos::name_part_start;
 
 // The first match of `filespec` (ordinary files only), as its full name: the filespec's drive
 // and folder followed by the found name. Not found for an empty or blank filespec; a filespec

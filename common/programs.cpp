@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "dos/command_tail.h"
+#include "dos/dos_name.h"
 #include "screen/cp437.h"
 
 namespace common {
@@ -19,7 +20,6 @@ namespace {
 using dos::ExitWord;
 using dos::FileControlBlock;
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string_view up_to_cr(std::string_view text) { return text.substr(0, text_length(text)); }
@@ -50,8 +50,7 @@ std::optional<ExitWord> start_file(Run& run, std::string_view path, std::string_
 std::optional<ExitWord> try_program_path(Run& run, std::string_view tail) {
   WorkPath& path = run.files.work_path;
   const std::string_view whole = path.view();
-  const std::size_t name_at =
-      whole.find_last_of("\\/:") == std::string_view::npos ? 0 : whole.find_last_of("\\/:") + 1;
+  const std::size_t name_at = dos::name_part_start(whole);
   const std::size_t dot = whole.find('.', name_at);
   if (dot == std::string_view::npos) {
     const std::size_t size = path.size();
@@ -65,8 +64,8 @@ std::optional<ExitWord> try_program_path(Run& run, std::string_view tail) {
     return std::nullopt;
   }
   const std::string_view extension = whole.substr(dot + 1);
-  if (extension.size() >= 3 && upper(extension[0]) == 'B' && upper(extension[1]) == 'A' &&
-      upper(extension[2]) == 'T') {
+  if (extension.size() >= 3 && dos::upper_ascii(extension[0]) == 'B' && dos::upper_ascii(extension[1]) == 'A' &&
+      dos::upper_ascii(extension[2]) == 'T') {
     return std::nullopt;
   }
   const std::string tried(whole);
@@ -152,8 +151,7 @@ std::optional<std::string> env_lookup(Run& run, std::string_view name) {
   if (name.empty() || name.find('=') != std::string_view::npos) return std::nullopt;
   for (std::string_view entry : run.machine.environment.entries()) {
     if (entry.size() <= name.size() || entry[name.size()] != '=') continue;
-    if (std::equal(name.begin(), name.end(), entry.begin(),
-                   [](char a, char b) { return upper(a) == upper(b); })) {
+    if (dos::equal_ignoring_case(name, entry.substr(0, name.size()))) {
       return screen::cp437::from_utf8(entry.substr(name.size() + 1));
     }
   }
@@ -225,7 +223,7 @@ void set_break_checking(Run& run, bool on) { run.machine.programs.set_break_chec
 FileControlBlock file_control_block(std::string_view word) {
   FileControlBlock block;
   if (word.size() >= 2 && word[1] == ':' && is_letter(word[0])) {
-    block.drive = static_cast<std::uint8_t>(upper(word[0]) - 'A' + 1);
+    block.drive = static_cast<std::uint8_t>(dos::upper_ascii(word[0]) - 'A' + 1);
     word.remove_prefix(2);
   }
   const std::size_t dot = word.find('.');
@@ -233,10 +231,10 @@ FileControlBlock file_control_block(std::string_view word) {
   const std::string_view extension =
       dot == std::string_view::npos ? std::string_view() : word.substr(dot + 1);
   for (std::size_t i = 0; i < std::min(name.size(), block.name.size()); ++i) {
-    block.name[i] = upper(name[i]);
+    block.name[i] = dos::upper_ascii(name[i]);
   }
   for (std::size_t i = 0; i < std::min(extension.size(), block.extension.size()); ++i) {
-    block.extension[i] = upper(extension[i]);
+    block.extension[i] = dos::upper_ascii(extension[i]);
   }
   return block;
 }

@@ -8,6 +8,7 @@
 
 #include "common/numbers.h"
 #include "dos/dos_files.h"
+#include "dos/dos_name.h"
 
 namespace common {
 
@@ -132,8 +133,7 @@ void locate(Run& run, std::string_view row, std::string_view column) {
 
 void require_whole_screen(Run& run, std::string_view command) {
   if (run.machine.video.shows_whole_screen()) return;
-  std::string line(command);
-  for (char& c : line) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  std::string line = dos::upper_ascii(command);
   line += " needs 80x25: run dosdeck ";
   line += command;
   line += '\n';

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "common/numbers.h"
+#include "dos/dos_name.h"
 
 namespace common {
 
 namespace {
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -45,10 +45,7 @@ bool text_equal(std::string_view first, std::string_view second) {
 }
 
 bool text_equal_nocase(std::string_view first, std::string_view second) {
-  first = text_bytes(first);
-  second = text_bytes(second);
-  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
-                    [](char a, char b) { return upper_ascii(a) == upper_ascii(b); });
+  return dos::equal_ignoring_case(text_bytes(first), text_bytes(second));
 }
 
 void text_upper(Text& text) {

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "dos/dos_name.h"
+
 namespace common {
 
 class Text {
@@ -54,6 +56,8 @@ bool text_equal(std::string_view first, std::string_view second);
 // Only a to z fold to A to Z; code page 437's accented letters stay as they are.
 bool text_equal_nocase(std::string_view first, std::string_view second);
 void text_upper(Text& text);
+// One character's upper case (only a to z), the way every other case rule here folds.
+using dos::upper_ascii;
 void text_lower(Text& text);
 
 }  // namespace common

@@ -1,4 +1,4 @@
-// Rebuilding a DOS command tail from host words.
+// Rebuilding a DOS command tail from host words, and splitting a line into words.
 #include "dos/command_tail.h"
 
 #include "screen/cp437.h"
@@ -35,6 +35,35 @@ std::string build_command_tail(std::span<const std::string_view> words) {
   }
   if (tail.size() > kMaxCommandTail) tail.resize(kMaxCommandTail);
   return tail;
+}
+
+std::vector<std::string> split_quoted_words(std::string_view line, const WordRules& rules) {
+  std::vector<std::string> words;
+  std::string word;
+  bool in_word = false;
+  bool quoted = false;
+  auto finish = [&] {
+    if (in_word) words.push_back(std::move(word));
+    word.clear();
+    in_word = false;
+  };
+  for (char c : line) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+      if (rules.keep_quotes) word += c;
+    } else if (!quoted && rules.separators.find(c) != std::string_view::npos) {
+      finish();
+    } else if (!quoted && rules.own_words.find(c) != std::string_view::npos) {
+      finish();
+      words.emplace_back(1, c);
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  finish();
+  return words;
 }
 
 }  // namespace dos

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "dos/dos_name.h"
 #include "dos/drives.h"
 #include "screen/cp437.h"
 
@@ -74,8 +75,7 @@ DosStatus rename_file(DosNames& names, std::string_view from, std::string_view t
     if (!same) return DosFailure{DosError::kAccessDenied};
     if (target->leaf == source->leaf) return Done{};
     // The same file in other letter case: the new spelling is what was asked for.
-    target->leaf = std::string(to.substr(to.find_last_of("\\/:") + 1));
-    target->leaf = screen::cp437::to_utf8(target->leaf);
+    target->leaf = host_spelling(name_part(to));
   }
   names.folders().before_change(source->folder);
   names.folders().before_change(target->folder);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dos/drives.h"
-#include "screen/cp437.h"
+#include "dos/dos_name.h"
 
 namespace dos {
 
@@ -24,19 +24,9 @@ bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 std::string_view up_to_nul(std::string_view text) { return text.substr(0, text.find('\0')); }
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool is_directory(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Code page 437 to UTF-8; printable ASCII, nearly every name, is the same in both.
-std::string host_spelling(std::string_view dos_part) {
-  for (char c : dos_part) {
-    if (c < 0x20 || c > 0x7E) return screen::cp437::to_utf8(dos_part);
-  }
-  return std::string(dos_part);
 }
 
 // Where a walk starts, and the folder ".." never climbs above ("" where the host decides).
@@ -85,10 +75,6 @@ void climb(std::string& folder, const std::string& floor) {
 std::string_view without_trailing_dots(std::string_view part) {
   while (!part.empty() && part.back() == '.') part.remove_suffix(1);
   return part;
-}
-
-bool has_wildcard(std::string_view part) {
-  return part.find_first_of("*?") != std::string_view::npos;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "dos/dos_name.h"
+
 namespace dos {
 
 namespace {
@@ -18,7 +20,7 @@ struct FreeDeleter {
 }  // namespace
 
 std::optional<std::string> drive_folder(const Environment& environment, char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = upper_ascii(letter);
   if (letter < 'A' || letter > 'Z') return std::nullopt;
   const std::string variable = std::string("DOSDECK_DRIVE_") + letter;
   const std::optional<std::string_view> value = environment.value(variable);

@@ -1,4 +1,4 @@
-// DOS wildcards on long host names, and the search over a folder read once. Matches are the
+// The search over a folder read once, its wildcards matched against long host names. Matches are the
 // folder's entries in the order the host lists them, as DOS gives them in directory order.
 #include "dos/file_search.h"
 
@@ -10,63 +10,14 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
-#include <optional>
 
-#include "screen/cp437.h"
+#include "dos/dos_name.h"
 
 namespace dos {
 
 namespace {
 
-char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool is_wild(char c) { return c == '*' || c == '?'; }
-
-// One field (name or extension). "*" backtracks to the latest star only, which keeps the work
-// linear in practice and bounded by the product of the two lengths.
-bool field_matches(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || upper_ascii(pattern[p]) == upper_ascii(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && is_wild(pattern[p])) ++p;
-  return p == pattern.size();
-}
-
-std::pair<std::string_view, std::string_view> split_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {name, {}};
-  return {name.substr(0, dot), name.substr(dot + 1)};
-}
-
 bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
-
-// The code page 437 spelling of a host name, if a DOS program can name it back exactly.
-std::optional<std::string> dos_spelling(std::string_view host_name) {
-  bool plain = true;
-  for (char c : host_name) {
-    if (c < 0x20 || c > 0x7E) plain = false;
-  }
-  std::string dos = plain ? std::string(host_name) : screen::cp437::from_utf8(host_name);
-  if (!plain && screen::cp437::to_utf8(dos) != host_name) return std::nullopt;
-  if (dos.find_first_of("\\:") != std::string::npos) return std::nullopt;
-  return dos;
-}
 
 bool read_only(const std::string& path, const struct stat& st, uid_t user) {
   // A file without write bits is read-only to DOS even for the superuser, who may write
@@ -100,12 +51,6 @@ struct DirCloser {
 
 }  // namespace
 
-bool matches_wildcards(std::string_view pattern, std::string_view name) {
-  const auto [pattern_base, pattern_extension] = split_extension(pattern);
-  const auto [name_base, name_extension] = split_extension(name);
-  return field_matches(pattern_base, name_base) && field_matches(pattern_extension, name_extension);
-}
-
 DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
                             std::uint8_t search_attributes) {
   candidates_.clear();
@@ -114,13 +59,9 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
   user_ = geteuid();
   filespec = filespec.substr(0, filespec.find('\0'));
 
-  const std::size_t cut = filespec.find_last_of("\\/:");
-  const std::string_view folder_part =
-      cut == std::string_view::npos ? std::string_view{} : filespec.substr(0, cut + 1);
-  const std::string_view pattern =
-      cut == std::string_view::npos ? filespec : filespec.substr(cut + 1);
+  const std::string_view pattern = name_part(filespec);
 
-  DosResult<std::string> folder = names.resolve_folder(folder_part);
+  DosResult<std::string> folder = names.resolve_folder(folder_part(filespec));
   if (!folder) return DosFailure{folder.error()};
   folder_ = std::move(*folder);
 
@@ -145,11 +86,11 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
         entry->d_type != DT_UNKNOWN && !want_system) {
       continue;
     }
-    std::optional<std::string> dos_name = dos_spelling(host_name);
-    if (!dos_name || !matches_wildcards(pattern, *dos_name)) continue;
+    DosSpelling dos_name = dos_spelling(host_name);
+    if (!dos_name.exact || !matches_wildcards(pattern, dos_name.name)) continue;
     Candidate& candidate = candidates_.emplace_back();
     candidate.host_name = host_name;
-    if (*dos_name != host_name) candidate.dos_name = std::move(*dos_name);
+    if (dos_name.name != host_name) candidate.dos_name = std::move(dos_name.name);
   }
   return next();
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos/dos_error.h"
+#include "dos/dos_name.h"
 #include "dos/dos_path.h"
 #include "dos/dos_time.h"
 #include "dos/file_handle.h"
@@ -34,13 +35,6 @@ struct SearchRecord {
   // Code page 437, spelled as on disk.
   std::string name;
 };
-
-// DOS wildcard matching, both sides code page 437, ASCII letters in either case. Name and
-// extension are matched apart, each split at its last dot (a name without a dot has an empty
-// extension): "*" stands for any run of characters, "?" for one character or, at the end, for
-// none ("FILE????" matches "FILE"). So "*.*" matches every name, "*." and "*" the names without
-// an extension, "*.tar.gz" what ends in ".tar.gz".
-bool matches_wildcards(std::string_view pattern, std::string_view name);
 
 class FileSearch {
  public:

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "dos/dos_name.h"
+
 namespace dos {
 
 namespace {
@@ -34,14 +36,6 @@ void keep_lowest(std::unordered_map<std::string, std::string>& names, std::strin
 }
 
 }  // namespace
-
-std::string fold_case(std::string_view name) {
-  std::string folded(name);
-  for (char& c : folded) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return folded;
-}
 
 bool FolderNames::FolderStamp::operator==(const FolderStamp& other) const {
   return device == other.device && inode == other.inode &&
@@ -101,7 +95,7 @@ FolderNames::Listing* FolderNames::read_folder(const std::string& folder,
   listing->current = true;
   while (const dirent* entry = readdir(dir.get())) {
     if (is_dot_entry(entry->d_name)) continue;
-    keep_lowest(listing->names, fold_case(entry->d_name), entry->d_name);
+    keep_lowest(listing->names, upper_ascii(entry->d_name), entry->d_name);
   }
   return listing;
 }
@@ -124,7 +118,7 @@ FolderNames::Found FolderNames::find(const std::string& folder, std::string_view
     if (steady_ > 0) listing->seen_in_stretch = stretch_;
   }
   listing->last_used = ++uses_;
-  auto it = listing->names.find(fold_case(name));
+  auto it = listing->names.find(upper_ascii(name));
   if (it == listing->names.end()) return {true, std::nullopt};
   return {true, it->second};
 }
@@ -140,7 +134,7 @@ void FolderNames::added(const std::string& folder, std::string_view name) {
   Listing* listing = listing_of(folder);
   if (listing == nullptr || !listing->current) return;
   if (trusted(*listing)) {
-    keep_lowest(listing->names, fold_case(name), name);
+    keep_lowest(listing->names, upper_ascii(name), name);
     return;
   }
   const std::optional<FolderStamp> stamp = stamp_of(folder);
@@ -148,14 +142,14 @@ void FolderNames::added(const std::string& folder, std::string_view name) {
     listing->current = false;
     return;
   }
-  keep_lowest(listing->names, fold_case(name), name);
+  keep_lowest(listing->names, upper_ascii(name), name);
   listing->stamp = *stamp;
 }
 
 void FolderNames::renamed(const std::string& folder, std::string_view from, std::string_view to) {
   Listing* listing = listing_of(folder);
   if (listing == nullptr || !listing->current) return;
-  auto it = listing->names.find(fold_case(from));
+  auto it = listing->names.find(upper_ascii(from));
   if (it == listing->names.end() || it->second != from) {
     // Another entry shares the folded name, or the listing never had it: read it afresh.
     listing->current = false;

@@ -17,9 +17,6 @@
 
 namespace dos {
 
-// ASCII letters to upper case; every other byte (all of UTF-8's multi-byte forms) stays.
-std::string fold_case(std::string_view name);
-
 class FolderNames {
  public:
   struct Found {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dos/command_tail.h"
+#include "dos/dos_name.h"
 #include "screen/cp437.h"
 
 namespace dos {
@@ -29,7 +31,9 @@ class NoPrograms final : public Programs {
   }
 };
 
-// Code page 437 to UTF-8, leaving ASCII (control bytes included) exactly as it is.
+// A word of a command line for a host program, code page 437 to UTF-8. It is text, not a name:
+// ASCII, control bytes included, stays exactly as it is (a TAB or ESC in an argument is meant
+// as itself).
 std::string host_text(std::string_view cp437_bytes) {
   std::string out;
   out.reserve(cp437_bytes.size());
@@ -44,7 +48,7 @@ std::string host_text(std::string_view cp437_bytes) {
 }
 
 DosResult<HostName> find_host_path(DosNames& names, std::string_view path) {
-  std::string host = host_text(path);
+  std::string host = host_spelling(path);
   for (char& c : host) {
     if (c == '\\') c = '/';
   }
@@ -93,24 +97,8 @@ bool is_host_executable(const HostName& file) {
 }
 
 std::vector<std::string> split_command_line(std::string_view line) {
-  std::vector<std::string> words;
-  std::string word;
-  bool in_word = false;
-  bool quoted = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_word = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (in_word) words.push_back(host_text(word));
-      word.clear();
-      in_word = false;
-    } else {
-      word += c;
-      in_word = true;
-    }
-  }
-  if (in_word) words.push_back(host_text(word));
+  std::vector<std::string> words = split_quoted_words(line, {" \t"});
+  for (std::string& word : words) word = host_text(word);
   return words;
 }
 

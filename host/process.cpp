@@ -23,6 +23,7 @@
 #include "com/com_loader.h"
 #include "com/com_program.h"
 #include "dos/command_tail.h"
+#include "dos/dos_name.h"
 
 namespace host {
 
@@ -30,13 +31,8 @@ namespace {
 
 bool has_extension(std::string_view leaf, std::string_view extension) {
   const std::size_t dot = leaf.rfind('.');
-  if (dot == std::string_view::npos || leaf.size() - dot - 1 != extension.size()) return false;
-  for (std::size_t i = 0; i < extension.size(); ++i) {
-    char c = leaf[dot + 1 + i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != extension[i]) return false;
-  }
-  return true;
+  return dot != std::string_view::npos &&
+         dos::equal_ignoring_case(leaf.substr(dot + 1), extension);
 }
 
 // .COM images run in this process on the 8086 interpreter, on the same machine, with the

@@ -7,17 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/files.h"
 #include "common/text.h"
 
 namespace nuvex {
 
 namespace {
-
-// Where the pattern's last part begins: after its last drive colon or folder separator.
-std::size_t last_part_start(std::string_view pattern) {
-  const std::size_t cut = pattern.find_last_of("\\/:");
-  return cut == std::string_view::npos ? 0 : cut + 1;
-}
 
 // The cursor in the file name, which the walk advances as the pattern's characters take the
 // name's places.
@@ -106,7 +101,7 @@ std::optional<TargetName> make_target_name(std::string_view pattern, bool folder
     if (!out.append(pattern) || !out.push_back('\\')) return std::nullopt;
     part = "*.*";
   } else {
-    const std::size_t start = last_part_start(pattern);
+    const std::size_t start = common::name_part_start(pattern);
     if (!out.append(pattern.substr(0, start))) return std::nullopt;
     part = pattern.substr(start);
   }

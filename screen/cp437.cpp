@@ -154,44 +154,35 @@ std::string to_utf8(std::string_view cp437_bytes) {
   return out;
 }
 
+Decoded decode_front(std::string_view utf8) {
+  if (utf8.empty()) return {std::nullopt, U'\0', 0};
+  const auto lead = static_cast<std::uint8_t>(utf8[0]);
+  if (lead < 0x80) return {lead, lead, 1};
+  const LeadInfo info = lead_info(lead);
+  if (info.length == 0) return {std::nullopt, U'\0', 1};
+  // A broken sequence ends at the byte that broke it, so a valid character right after a
+  // truncated one is not lost.
+  char32_t cp = lead & (0xFF >> (info.length + 1));
+  std::size_t i = 1;
+  for (int k = 1; k < info.length; ++k) {
+    if (i >= utf8.size()) return {std::nullopt, U'\0', i};
+    const auto b = static_cast<std::uint8_t>(utf8[i]);
+    const std::uint8_t lo = k == 1 ? info.second_min : 0x80;
+    const std::uint8_t hi = k == 1 ? info.second_max : 0xBF;
+    if (b < lo || b > hi) return {std::nullopt, U'\0', i};
+    cp = (cp << 6) | (b & 0x3F);
+    ++i;
+  }
+  return {from_unicode(cp), cp, i};
+}
+
 std::string from_utf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    const auto lead = static_cast<std::uint8_t>(utf8[i]);
-    if (lead < 0x80) {
-      out += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    const LeadInfo info = lead_info(lead);
-    ++i;
-    if (info.length == 0) {
-      out += '?';
-      continue;
-    }
-    // A broken sequence becomes one "?" and decoding resumes at the byte that broke it, so a
-    // valid character right after a truncated one is not lost.
-    char32_t cp = lead & (0xFF >> (info.length + 1));
-    bool complete = true;
-    for (int k = 1; k < info.length; ++k) {
-      if (i >= utf8.size()) {
-        complete = false;
-        break;
-      }
-      const auto b = static_cast<std::uint8_t>(utf8[i]);
-      const std::uint8_t lo = k == 1 ? info.second_min : 0x80;
-      const std::uint8_t hi = k == 1 ? info.second_max : 0xBF;
-      if (b < lo || b > hi) {
-        complete = false;
-        break;
-      }
-      cp = (cp << 6) | (b & 0x3F);
-      ++i;
-    }
-    const auto byte = complete ? from_unicode(cp) : std::nullopt;
-    out += byte ? static_cast<char>(*byte) : '?';
+  while (!utf8.empty()) {
+    const Decoded character = decode_front(utf8);
+    out += character.byte ? static_cast<char>(*character.byte) : '?';
+    utf8.remove_prefix(character.length);
   }
   return out;
 }

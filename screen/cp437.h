@@ -2,6 +2,7 @@
 // range shows the PC's symbols), and Unicode text maps back to the byte of the same glyph.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,5 +20,16 @@ void append_utf8(std::string& out, std::uint8_t byte);
 std::string to_utf8(std::string_view cp437_bytes);
 // UTF-8 to code page 437; a character the code page lacks, or a malformed sequence, becomes "?".
 std::string from_utf8(std::string_view utf8);
+
+// The first character of a UTF-8 text: its byte (none when the code page lacks it or the
+// sequence is broken), its code point (U+0000 for a broken sequence) and how many bytes it
+// took (at least one; none only for the empty text). A broken sequence ends at the byte that
+// broke it.
+struct Decoded {
+  std::optional<std::uint8_t> byte;
+  char32_t code_point;
+  std::size_t length;
+};
+Decoded decode_front(std::string_view utf8);
 
 }  // namespace screen::cp437

@@ -64,7 +64,7 @@ int entry_of_hot_key(common::KeyCode key) {
   for (int i = 0; i < kEntryCount; ++i) {
     const char hot = kEntries[static_cast<std::size_t>(i)].hot_key;
     if (key == static_cast<common::KeyCode>(hot) ||
-        key == static_cast<common::KeyCode>(hot - 'a' + 'A')) {
+        key == static_cast<common::KeyCode>(common::upper_ascii(hot))) {
       return i + 1;
     }
   }
