@@ -241,9 +241,10 @@ bool Copier::transfer_console() {
 bool Copier::transfer(const Source& source) {
   if (source.kind == Kind::kConsole) return transfer_console();
   if (source.kind == Kind::kNull) return true;
-  dos::DosResult<dos::HostName> host = shell_.run().files.names.resolve(source.name);
+  dos::DosNames& names = shell_.run().files.names;
+  dos::DosResult<dos::HostName> host = names.resolve(source.name);
   if (!host || !host->exists) return false;
-  dos::DosResult<dos::OpenFile> file = dos::open_file(*host, dos::Access::kRead);
+  dos::DosResult<dos::OpenFile> file = dos::open_file(names, *host, dos::Access::kRead);
   if (!file) return false;
   const dos::FileHandle close_source(file->handle);
   if (!first_modified_) first_modified_ = file->info.modified;

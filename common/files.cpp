@@ -154,7 +154,8 @@ CopyResult copy_onto(Run& run, const dos::OpenFile& from, const dos::HostName& t
   dos::DosResult<dos::ReplacementFile> copy =
       dos::ReplacementFile::open_beside(files.names, target, replaced);
   if (!copy) return failed(copy.error());
-  if (dos::DosStatus filled = copy->fill_from(from.handle, {nullptr, files.copy_observer});
+  if (dos::DosStatus filled =
+          copy->fill_from(from.handle, {nullptr, files.copy_observer, from.info.size});
       !filled) {
     return failed(filled.error());
   }
@@ -166,15 +167,17 @@ CopyResult copy_onto(Run& run, const dos::OpenFile& from, const dos::HostName& t
   return {CopyOutcome::kCopied};
 }
 
-dos::DosResult<dos::OpenFile> open_source(const dos::DosResult<dos::LookedUpName>& name) {
+dos::DosResult<dos::OpenFile> open_source(dos::DosNames& names,
+                                          const dos::DosResult<dos::LookedUpName>& name) {
   if (!name) return dos::DosFailure{name.error()};
   if (!name->name.exists) return dos::DosFailure{DosError::kFileNotFound};
-  return dos::open_file(name->name, dos::Access::kRead);
+  return dos::open_file(names, name->name, dos::Access::kRead);
 }
 
 // "CON" as the target: standard output, whatever the stamps.
 CopyResult copy_to_console(Run& run, std::string_view source) {
-  dos::DosResult<dos::OpenFile> from = open_source(run.files.names.look_up(source));
+  dos::DosResult<dos::OpenFile> from =
+      open_source(run.files.names, run.files.names.look_up(source));
   if (!from) return failed(from.error());
   const dos::FileHandle close_source(from->handle);
   // What the console device holds back goes first, so the copy lands after it.
@@ -211,7 +214,7 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
       up_to_date(stamp_seen(*source_name), target_name)) {
     return {CopyOutcome::kSkipped};
   }
-  dos::DosResult<dos::OpenFile> from = open_source(source_name);
+  dos::DosResult<dos::OpenFile> from = open_source(files.names, source_name);
   if (!from) return failed(from.error());
   const dos::FileHandle close_source(from->handle);
   if (!target_name) return failed(target_name.error());

@@ -34,7 +34,8 @@ int close_quietly(Handle handle) {
 }
 
 HostFileInfo info_of(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_mode, st.st_uid, st.st_gid, st.st_mtim};
+  return {st.st_dev, st.st_ino,  st.st_mode, st.st_uid,
+          st.st_gid, st.st_mtim, static_cast<std::uint64_t>(st.st_size)};
 }
 
 // Checks a freshly opened file against what DOS allows; closes it when refused.
@@ -65,6 +66,17 @@ int open_retrying(const char* path, int flags, mode_t mode) {
 DosResult<OpenFile> open_file(const HostName& name, Access access) {
   if (name.leaf.empty()) return DosFailure{DosError::kAccessDenied};
   const int fd = open_retrying(name.path().c_str(), open_flags(access));
+  if (fd < 0) return failure_from_errno();
+  return admit(fd, access, true);
+}
+
+DosResult<OpenFile> open_file(DosNames& names, const HostName& name, Access access) {
+  const int folder = names.folders().steady_handle(name.folder);
+  if (folder < 0 || name.leaf.empty()) return open_file(name, access);
+  int fd;
+  do {
+    fd = openat(folder, name.leaf.c_str(), open_flags(access));
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return failure_from_errno();
   return admit(fd, access, true);
 }

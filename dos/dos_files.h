@@ -69,6 +69,7 @@ struct HostFileInfo {
   uid_t owner = 0;
   gid_t group = 0;
   std::timespec modified{};
+  std::uint64_t size = 0;
 
   bool same_file(const HostFileInfo& other) const {
     return device == other.device && inode == other.inode;
@@ -82,6 +83,9 @@ struct OpenFile {
   HostFileInfo info;
 };
 DosResult<OpenFile> open_file(const HostName& name, Access access);
+// The same, opened from its folder's handle during a steady stretch of `names` (many files of
+// one folder, each opened by its own name rather than its whole path again).
+DosResult<OpenFile> open_file(DosNames& names, const HostName& name, Access access);
 
 // The host's open, tried again when a signal interrupts it: a descriptor, or -1 with errno set.
 // For the services here and the replacement file; programs use the DOS calls above.

@@ -46,6 +46,7 @@ DosResult<KernelCopy> copy_in_kernel(Handle from, Handle to, const PourOptions& 
     if (copied == 0) return total == 0 ? KernelCopy::kUnsupported : KernelCopy::kDone;
     total += static_cast<std::size_t>(copied);
     observe(options, Transfer::kWrite, static_cast<std::size_t>(copied));
+    if (options.opened_size > 0 && total >= options.opened_size) return KernelCopy::kDone;
   }
 }
 

@@ -39,6 +39,10 @@ using ByteSink = std::function<DosResult<std::size_t>(std::span<const std::uint8
 struct PourOptions {
   const CopyFilter* filter = nullptr;
   CopyObserver* observer = nullptr;
+  // The size of a file poured from its start, as its open found it: a copy inside the kernel
+  // ends once that much moved, without asking the host for more (a file growing meanwhile is
+  // copied as it was when opened). Files of /proc report 0 and are poured to their end.
+  std::uint64_t opened_size = 0;
 };
 
 // Moves what is left of `from`, to its end, into `to` at its position. A write that stores

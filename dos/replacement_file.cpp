@@ -201,7 +201,13 @@ DosResult<ReplacementFile> ReplacementFile::open_beside(
   }
   // An unnamed file in the folder first: a process killed part-way leaves nothing behind.
   if (waiting == WaitingName::kUnnamedWherePossible && unnamed_files_can_be_named()) {
-    file.handle_ = open_retrying(file.folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // During a steady stretch from the folder's handle, not by its whole path again.
+    const int folder = names.folders().steady_handle(file.folder_);
+    const int at = folder >= 0 ? folder : AT_FDCWD;
+    const char* where = folder >= 0 ? "." : file.folder_.c_str();
+    do {
+      file.handle_ = openat(at, where, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    } while (file.handle_ < 0 && errno == EINTR);
   }
   if (file.handle_ < 0) {
     remove_leftovers(names, file.folder_);
@@ -278,7 +284,10 @@ DosStatus ReplacementFile::put_in_place(DosNames& names, const std::timespec& mo
     // A new target takes the file's first name directly; linking never replaces, so a target
     // that appeared meanwhile is replaced by renaming like an old one.
     if (!replacing_) {
-      if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      const int folder = names.folders().steady_handle(folder_);
+      const int at = folder >= 0 ? folder : AT_FDCWD;
+      const std::string& name = folder >= 0 ? leaf_ : target;
+      if (linkat(AT_FDCWD, unnamed.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
         // Only local disks give unnamed files, and they report nothing more at close.
         close(std::exchange(handle_, -1));
         names.folders().added(folder_, leaf_);

@@ -61,6 +61,9 @@ void report_failure(common::Run& run, dos::DosError error, std::string_view sour
   common::log_error_line(run, line);
 }
 
+CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first,
+                             std::string_view target);
+
 class Nuvex {
  public:
   explicit Nuvex(common::Run& run) : run_(run) {}
@@ -72,30 +75,39 @@ class Nuvex {
   void destination_prompt_screen();
   [[noreturn]] void not_found();
   [[noreturn]] void syntax_reminder_and_end(const char* exit_code);
-  bool source_found() { return common::find_first(run_, source_).has_value(); }
+  // Starts the search for the source; false when it finds nothing.
+  bool test_source() {
+    first_match_ = common::find_first(run_, source_);
+    return first_match_.has_value();
+  }
 
   common::Run& run_;
   common::Text source_;
   common::Text target_;
+  std::optional<common::Text> first_match_;
 };
 
 void Nuvex::run() {
   const common::ParameterList& p = run_.parameters;
   source_ = p[1];
+  bool tested = false;
   if (source_.empty()) {
     source_prompt_screen();
   } else {
-    if (!source_found()) not_found();
+    if (!test_source()) not_found();
     if (p[2].empty()) {
       destination_prompt_screen();
     } else {
       target_ = p[2];
+      tested = true;
     }
   }
-  // For a source typed at the prompt this is its first test.
-  if (!source_found()) not_found();
+  // A source typed at the prompt is tested here first; one from the command line again once a
+  // destination was typed, which takes the user a while.
+  if (!tested && !test_source()) not_found();
   common::print_text(run_, kBanner);
-  const CopyTally tally = copy_matches(run_, source_, target_);
+  // The copy goes on from the test's search: the folder is read once.
+  const CopyTally tally = copy_found_matches(run_, first_match_, target_);
   if (tally.failed > 0) {
     // The reminder clears the screen: the error reports stay readable for a while first.
     common::wait_key_seconds(run_, "3");
@@ -151,13 +163,21 @@ void Nuvex::syntax_reminder_and_end(const char* exit_code) {
 }  // namespace
 
 CopyTally copy_matches(common::Run& run, std::string_view source, std::string_view target) {
+  return copy_found_matches(run, common::find_first(run, source), target);
+}
+
+namespace {
+
+// Copies `first`, the match a search of the source started with, and every later match.
+CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first,
+                             std::string_view target) {
   CopyTally tally;
   common::FileState& files = run.files;
   // What the pattern names cannot change while files are copied, so it is looked up once.
   const bool folder = common::names_folder(run, target);
   // One copy run: the target folder is looked up once, not once per file.
   const dos::FolderNames::Steady steady(files.names.folders());
-  for (std::optional<common::Text> match = common::find_first(run, source); match;
+  for (std::optional<common::Text> match = std::move(first); match;
        match = common::find_next(run)) {
     const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());
     if (!to) {
@@ -189,6 +209,8 @@ CopyTally copy_matches(common::Run& run, std::string_view source, std::string_vi
   }
   return tally;
 }
+
+}  // namespace
 
 void run(common::Run& run) {
   common::split_parameters(run);
