@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "com/com_session.h"
 
@@ -22,23 +23,33 @@ std::uint8_t last_column() { return screen::kColumns - 1; }
 
 // Functions 09h and 0Ah: `count` cells from the cursor on, along the row and into the next
 // ones, up to the end of the page; the cursor stays. Without an attribute each cell keeps its
-// own.
+// own. Written as one run, so that a display across a link takes one request.
 void write_cells(screen::Video& video, std::uint8_t ch, std::optional<std::uint8_t> attr,
                  std::uint16_t count) {
+  if (count == 0) return;
+  const std::size_t most = std::min<std::size_t>(count, screen::kMemoryCells);
+  if (attr) {
+    video.write_cells(std::vector<screen::Cell>(most, {ch, *attr}));
+    return;
+  }
+  if (most == 1) {
+    video.write_cell({ch, video.read_cell().attr});
+    return;
+  }
   const screen::CursorPos start = video.get_cursor();
   if (start.row >= screen::kMemoryRows || start.col >= screen::kColumns) return;
-  const int first = start.row * screen::kColumns + start.col;
-  const int last = std::min(first + static_cast<int>(count), screen::kMemoryRows * screen::kColumns);
-  for (int at = first; at < last; ++at) {
-    video.set_cursor(
-        {static_cast<std::uint8_t>(at / screen::kColumns), static_cast<std::uint8_t>(at % screen::kColumns)});
-    video.write_cell({ch, attr ? *attr : video.read_cell().attr});
-  }
-  video.set_cursor(start);
+  std::vector<screen::Cell> page(screen::kMemoryCells);
+  video.read_page(std::span<screen::Cell, screen::kMemoryCells>(page));
+  const std::size_t first = std::size_t{start.row} * screen::kColumns + start.col;
+  std::vector<screen::Cell> run(page.begin() + static_cast<std::ptrdiff_t>(first),
+                                page.begin() + static_cast<std::ptrdiff_t>(std::min(first + most, page.size())));
+  for (screen::Cell& cell : run) cell.ch = ch;
+  video.write_cells(run);
 }
 
 // Functions 06h and 07h: the window from (top, left) to (bottom, right) moves up or down by
 // `lines`, blank lines of `attr` coming in; 0 lines, or more than the window holds, clear it.
+// The page is read once and each row of the window written as one run.
 struct Window {
   std::uint8_t top, left, bottom, right;
 };
@@ -48,21 +59,25 @@ void scroll(screen::Video& video, Window w, std::uint8_t lines, std::uint8_t att
   w.right = std::min(w.right, last_column());
   if (w.top > w.bottom || w.left > w.right) return;
   const int height = w.bottom - w.top + 1;
+  const int width = w.right - w.left + 1;
   const int shift = lines == 0 || lines > height ? height : lines;
   const screen::CursorPos cursor = video.get_cursor();
-  for (int i = 0; i < height; ++i) {
-    const int row = up ? w.top + i : w.bottom - i;
+  std::vector<screen::Cell> page;
+  if (shift < height) {
+    page.resize(screen::kMemoryCells);
+    video.read_page(std::span<screen::Cell, screen::kMemoryCells>(page));
+  }
+  std::vector<screen::Cell> run(static_cast<std::size_t>(width));
+  for (int row = w.top; row <= w.bottom; ++row) {
     const int from = up ? row + shift : row - shift;
-    const bool blank = up ? from > w.bottom : from < w.top;
-    for (int col = w.left; col <= w.right; ++col) {
-      screen::Cell cell{' ', attr};
-      if (!blank) {
-        video.set_cursor({static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(col)});
-        cell = video.read_cell();
-      }
-      video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
-      video.write_cell(cell);
+    if (from < w.top || from > w.bottom) {
+      std::fill(run.begin(), run.end(), screen::Cell{' ', attr});
+    } else {
+      const auto at = page.begin() + static_cast<std::ptrdiff_t>(from * screen::kColumns + w.left);
+      std::copy(at, at + width, run.begin());
     }
+    video.set_cursor({static_cast<std::uint8_t>(row), w.left});
+    video.write_cells(run);
   }
   video.set_cursor(cursor);
 }

@@ -66,6 +66,20 @@ void BiosVideo::write_cell(screen::Cell cell) {
   client_.command(WriteCells{{cell}});
 }
 
+void BiosVideo::write_cells(std::span<const screen::Cell> cells) {
+  if (cells.empty()) return;
+  if (held_) {
+    if (cursor_.row >= screen::kMemoryRows || cursor_.col >= screen::kColumns) return;
+    const std::size_t first = std::size_t{cursor_.row} * screen::kColumns + cursor_.col;
+    const std::size_t count = std::min(cells.size(), page_.size() - first);
+    std::copy_n(cells.begin(), count, page_.begin() + static_cast<std::ptrdiff_t>(first));
+    client_.command(SetCursor{cursor_});
+  }
+  // The host stops at the end of the page, which no run longer than the page can pass.
+  const std::size_t count = std::min(cells.size(), kPageCells);
+  client_.command(WriteCells{std::vector<screen::Cell>(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(count))});
+}
+
 void BiosVideo::teletype(std::uint8_t ch) {
   release_page();
   client_.teletype(ch);

@@ -24,6 +24,7 @@ class BiosVideo final : public screen::Video {
   screen::CursorPos get_cursor() override;
   screen::Cell read_cell() override;
   void write_cell(screen::Cell cell) override;
+  void write_cells(std::span<const screen::Cell> cells) override;
   void teletype(std::uint8_t ch) override;
   void flush() override { client_.sync(); }
   void read_page(std::span<screen::Cell, screen::kMemoryCells> cells) override;

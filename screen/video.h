@@ -24,6 +24,11 @@ class Video {
   virtual Cell read_cell() = 0;
   // Function 09h with a count of 1: writes at the cursor, which does not move.
   virtual void write_cell(Cell cell) = 0;
+  // Cells from the cursor on, along the row and into the next ones, up to the end of the page;
+  // the cursor stays (function 09h with a count, one cell at a time or as a run). Cell by cell
+  // through the calls above unless the display can do better (one across a link is one
+  // request, so that a program drawing rows does not cost a round trip a cell).
+  virtual void write_cells(std::span<const Cell> cells);
   // Function 0Eh: BEL, BS, CR and LF act; other bytes are written at the cursor keeping the
   // cell's attribute, the cursor moves on, wraps after column 80 and scrolls at the last row.
   virtual void teletype(std::uint8_t ch) = 0;

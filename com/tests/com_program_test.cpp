@@ -447,15 +447,21 @@ TEST_F(ComProgramTest, BiosVideoDrawsAfterWhatDosWroteBeforeIt) {
   c.emit({0xB8, 'X', 0x09, 0xB3, 0x1E, 0xB9, 0x03, 0x00});  // 09h: "X" in 1Eh, 3 times
   c.emit({0xCD, 0x10});
   c.emit({0xB8, 'Y', 0x0A, 0xB9, 0x01, 0x00, 0xCD, 0x10});  // 0Ah: "Y", keeping 1Eh
+  c.emit({0xB4, 0x02, 0xBA, 0x4E, 0x04, 0xCD, 0x10});       // cursor to row 4, column 78
+  c.emit({0xB8, 'Z', 0x0A, 0xB9, 0x04, 0x00, 0xCD, 0x10});  // 0Ah: "Z" 4 times, into row 5
+  c.emit({0xB4, 0x02, 0xBA, 0x0B, 0x03, 0xCD, 0x10});       // cursor to row 3, column 11
+  c.emit({0xB8, 'W', 0x0A, 0xB9, 0x03, 0x00, 0xCD, 0x10});  // 0Ah: "W" 3 times over 1Eh, 07h
   c.emit({0xCD, 0x20});
 
   EXPECT_EQ(run(c.build()), 0);
   EXPECT_EQ(tm.rows()[0].substr(0, 4), "abc ");
-  EXPECT_EQ(tm.rows()[3].substr(0, 14), std::string(10, ' ') + "YXX ");
+  EXPECT_EQ(tm.rows()[3].substr(0, 15), std::string(10, ' ') + "YWWW ");
+  EXPECT_EQ(tm.rows()[4].substr(78), "ZZ");
+  EXPECT_EQ(tm.rows()[5].substr(0, 3), "ZZ ");
+  EXPECT_EQ(tm.screen.cell(3, 12), (screen::Cell{'W', 0x1E}));
+  EXPECT_EQ(tm.screen.cell(3, 13), (screen::Cell{'W', screen::kNormalAttribute}));
+  EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{3, 11}));
   EXPECT_EQ(tm.screen.cell(3, 10), (screen::Cell{'Y', 0x1E}));
-  EXPECT_EQ(tm.screen.cell(3, 12), (screen::Cell{'X', 0x1E}));
-  EXPECT_EQ(tm.screen.cell(3, 13), (screen::Cell{' ', screen::kNormalAttribute}));
-  EXPECT_EQ(tm.screen.get_cursor(), (screen::CursorPos{3, 10}));
 }
 
 TEST_F(ComProgramTest, BiosScrollsAWindowAndClears) {

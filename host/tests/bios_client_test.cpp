@@ -77,6 +77,29 @@ TEST(BiosClient, QueuesDrawingAndJoinsTeletypeBytesIntoFewRequests) {
   EXPECT_EQ(seen[4], Request(KeyRead{}));
 }
 
+// A row drawn as a run (the BIOS's write of a count of cells, a window scrolled) is one
+// request, not a request and a round trip a cell.
+TEST(BiosClient, ARunOfCellsIsOneRequest) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  std::vector<Request> seen;
+  std::thread host([&] { seen = answer_requests(fds[1], 3); });
+  const std::vector<screen::Cell> row(screen::kColumns, screen::Cell{'=', 0x1E});
+  {
+    BiosClient client(fds[0]);
+    BiosVideo video(client);
+    video.set_cursor({2, 0});
+    video.write_cells(row);
+    EXPECT_EQ(video.get_cursor(), (screen::CursorPos{4, 2}));
+  }
+  host.join();
+  close(fds[1]);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], Request(SetCursor{{2, 0}}));
+  EXPECT_EQ(seen[1], Request(WriteCells{row}));
+  EXPECT_EQ(seen[2], Request(GetCursor{}));
+}
+
 TEST(BiosClient, AHostThatGoesAwayEndsTheInputInsteadOfHanging) {
   int fds[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
