@@ -24,7 +24,8 @@ namespace bench {
 struct Process {
   std::vector<std::string> arguments;
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child only
-  std::string input = "/dev/null";  // standard input; standard output goes to /dev/null
+  std::string input = "/dev/null";  // standard input
+  std::string output = "/dev/null";  // standard output; standard error goes to /dev/null
 };
 
 struct Timing {
@@ -45,10 +46,11 @@ inline std::optional<Timing> run_timed(const Process& process) {
   if (pid == 0) {
     for (const auto& [name, value] : process.environment) setenv(name.c_str(), value.c_str(), 1);
     const int in = open(process.input.c_str(), O_RDONLY);
-    const int out = open("/dev/null", O_WRONLY);
+    const int out = open(process.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_WRONLY);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(out, 2);
+    dup2(null, 2);
     execvp(argv[0], argv.data());
     _exit(127);
   }
