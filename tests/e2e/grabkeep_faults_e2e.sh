@@ -47,7 +47,8 @@ echo "capture during a flood: ok"
 # The copy is the grabkeep process of this host that is still there after its install ended.
 inside 'timeout 10\nwait screen KILLED\nkeys \x1b0 x Enter\nwait screen GOT\n' \
   'grabkeep cap.txt > /dev/null;
-   for p in $(pgrep -x grabkeep); do
+   for comm in $(grep -lsx grabkeep /proc/[0-9]*/comm); do
+     p=${comm%/comm}; p=${p#/proc/}
      tr "\0" "\n" < /proc/$p/environ 2> /dev/null | grep -qxF "DOSDECK_BIOS=$DOSDECK_BIOS" && copy=$p
    done
    kill -9 "$copy" || echo NO COPY
