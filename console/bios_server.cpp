@@ -110,6 +110,8 @@ std::optional<BiosServer::Clock::time_point> BiosServer::next_deadline() const {
   std::optional<Clock::time_point> next = keys_.next_deadline();
   for (const auto& s : sessions_) {
     if (s->deadline && (!next || *s->deadline < *next)) next = s->deadline;
+    // Held back by a pop-up that has ended.
+    if (servable(*s)) return Clock::time_point{};
   }
   return next;
 }
@@ -118,6 +120,7 @@ void BiosServer::on_time(Clock::time_point now) {
   keys_.on_time(now);
   for (const auto& owned : sessions_) {
     Session& s = *owned;
+    if (servable(s)) serve(s, now);
     if (!s.deadline || now < *s.deadline) continue;
     // The key check's time ran out without a key.
     s.waiting.reset();
@@ -158,7 +161,22 @@ void BiosServer::set_resident(SessionId session, bool resident, Clock::time_poin
   keyboard_owner_changed(now);
 }
 
+bool BiosServer::held_back(const Session& s) const {
+  if (kit_ == nullptr) return false;
+  const std::optional<SessionId> alone = kit_->served_alone();
+  return alone && *alone != s.id;
+}
+
+bool BiosServer::servable(const Session& s) const {
+  if (s.waiting || s.closing || s.gone || s.unsent() >= kMaxOutput || held_back(s)) return false;
+  return split_frame(std::span(s.in).subspan(s.in_at)).result != Split::Result::kIncomplete;
+}
+
 void BiosServer::serve(Session& s, Clock::time_point now) {
+  if (held_back(s)) {
+    write_to(s);
+    return;
+  }
   while (!s.waiting && !s.closing && !s.gone && s.unsent() < kMaxOutput) {
     const Split split = split_frame(std::span(s.in).subspan(s.in_at));
     if (split.result == Split::Result::kIncomplete) break;

@@ -46,6 +46,10 @@ class KitRequests {
     return false;
   }
   virtual void session_closed(SessionId session) { (void)session; }
+  // While a pop-up runs, the one session served: the resident copy's. The others' requests
+  // wait for its end, so the screen the copy reads and puts back changes by its hand alone
+  // (a stopped program's request sent just before it stopped would be drawn and wiped out).
+  virtual std::optional<SessionId> served_alone() const { return std::nullopt; }
 };
 
 class BiosServer {
@@ -89,6 +93,10 @@ class BiosServer {
 
   void session_ready(Session& session, short revents);
   void serve(Session& session, Clock::time_point now);
+  // Whether the kit holds the session's requests back for a pop-up.
+  bool held_back(const Session& session) const;
+  // Whether a whole request waits that serve() would answer now.
+  bool servable(const Session& session) const;
   // Answers the request, or leaves it waiting (a key request); false when it waits.
   bool answer(Session& session, const bios_link::DecodedRequest& decoded, Clock::time_point now);
   bool answer_key_wait(Session& session);

@@ -98,6 +98,11 @@ void ResidentKitService::session_closed(SessionId session) {
   hot_keys_changed();
 }
 
+std::optional<SessionId> ResidentKitService::served_alone() const {
+  if (const std::optional<ResidentCopies::PopUp> running = copies_.running()) return running->owner;
+  return std::nullopt;
+}
+
 void ResidentKitService::user_keys(std::span<const std::uint8_t> bytes, Clock::time_point now) {
   now_ = now;
   watch_.typed(bytes, now);

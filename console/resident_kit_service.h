@@ -3,8 +3,10 @@
 // the enabled copies, and makes the safe moment of a pop-up: it takes in all output waiting in
 // the pseudo-terminal, freezes the foreground program's process group, orders the copy to run
 // its pop-up in the folder the foreground program works in, and lets the program go on when the
-// copy says it is done. A resident copy waits for its orders with a request the kit holds until
-// there is one: a pop-up, or leave (after a release, once DOS is idle).
+// copy says it is done; meanwhile no other program's request is served, so a request the
+// stopped program sent just before it stopped is drawn after the copy has put the screen back.
+// A resident copy waits for its orders with a request the kit holds until there is one: a
+// pop-up, or leave (after a release, once DOS is idle).
 //
 // A pop-up that cannot start within its bound (the copy does not come for its order), or that
 // runs past its bound, is dropped: the foreground program goes on and the host gives the
@@ -55,6 +57,7 @@ class ResidentKitService final : public KitRequests {
               bios_link::Bytes& payload) override;
   bool holds(SessionId session, const bios_link::KitRequest& request) override;
   void session_closed(SessionId session) override;
+  std::optional<SessionId> served_alone() const override;
 
   // The one path of the user's keys, before the keyboard.
   void user_keys(std::span<const std::uint8_t> bytes, Clock::time_point now);

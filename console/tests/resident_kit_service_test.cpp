@@ -76,9 +76,10 @@ struct KitFixture : ::testing::Test {
     return fds[1];
   }
 
-  void send(int fd, const KitCall& call) {
+  void send(int fd, const KitCall& call) { send_request(fd, encode_kit_call(call)); }
+  void send_request(int fd, const Request& request) {
     Bytes out;
-    encode_request(encode_kit_call(call), out);
+    encode_request(request, out);
     ASSERT_EQ(write(fd, out.data(), out.size()), static_cast<ssize_t>(out.size()));
   }
 
@@ -202,6 +203,26 @@ TEST_F(KitFixture, AKilledCopyIsForgottenAndAPopUpItNeverComesForIsDropped) {
   EXPECT_EQ(drops, 1);
   EXPECT_EQ(test_support::state_of(foreground->leader) == 'T', false);
   close(busy);
+}
+
+TEST_F(KitFixture, AForegroundProgramsRequestsThatCameDuringAPopUpWaitForItsEnd) {
+  const int copy = install_copy(kId, {11, screen::shift_bits::kAlt});
+  const int program = connect();
+  type(
+      "\x1b"
+      "0");
+  ASSERT_TRUE(reply(copy));
+  // Sent just before its process was stopped, the text would be drawn on the screen the copy
+  // reads and then be wiped out when the copy puts the screen back.
+  send_request(program, Teletype{Bytes{'X'}});
+  EXPECT_FALSE(reply(program, 50ms)) << "served during the pop-up";
+  EXPECT_EQ(screen.row_text(0).substr(0, 1), " ");
+  send(copy, PopUpDone{});
+  EXPECT_EQ(reply(copy), Bytes{});
+  EXPECT_EQ(reply(program), Bytes{}) << "not served after the pop-up";
+  EXPECT_EQ(screen.row_text(0).substr(0, 1), "X");
+  close(program);
+  close(copy);
 }
 
 }  // namespace
