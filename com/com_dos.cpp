@@ -17,16 +17,11 @@ using cpu::TrapResult;
 
 constexpr std::uint8_t kCtrlC = 0x03;
 
-TrapResult end_by_break(ComSession& session) {
-  session.output.put("^C\r\n");
-  return session.finish_by_break();
-}
-
 // Functions 01h, 07h and 08h: one byte of standard input. Only 07h lets a Ctrl-C through.
 TrapResult read_character(ComSession& session, cpu::Cpu& cpu, bool echo, bool check_break) {
   const std::optional<std::uint8_t> byte = session.keys.read_byte();
-  if (!byte) return end_by_break(session);
-  if (check_break && *byte == kCtrlC) return end_by_break(session);
+  if (!byte) return session.end_by_break();
+  if (check_break && *byte == kCtrlC) return session.end_by_break();
   if (echo && *byte != 0) session.output.put(*byte);
   cpu.regs().set(Reg8::al, *byte);
   return TrapResult::served;
@@ -49,13 +44,13 @@ TrapResult direct_console(ComSession& session, cpu::Cpu& cpu) {
         r.set_flag(cpu::flag::zero, true);
         return TrapResult::served;
       case ComKeys::Waiting::kBreak:
-        return end_by_break(session);
+        return session.end_by_break();
       case ComKeys::Waiting::kKey:
         break;
     }
   }
   const std::optional<std::uint8_t> byte = session.keys.read_byte();
-  if (!byte) return end_by_break(session);
+  if (!byte) return session.end_by_break();
   r.set(Reg8::al, *byte);
   r.set_flag(cpu::flag::zero, false);
   return TrapResult::served;
@@ -102,10 +97,10 @@ TrapResult input_status(ComSession& session, cpu::Cpu& cpu) {
   bool waiting = session.keys.scan_code_pending();
   if (!waiting) {
     const ComKeys::Waiting look = session.keys.look();
-    if (look == ComKeys::Waiting::kBreak) return end_by_break(session);
+    if (look == ComKeys::Waiting::kBreak) return session.end_by_break();
     if (look == ComKeys::Waiting::kKey && session.keys.looked_key() == kCtrlC) {
       (void)session.keys.read();
-      return end_by_break(session);
+      return session.end_by_break();
     }
     waiting = look == ComKeys::Waiting::kKey;
   }

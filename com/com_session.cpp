@@ -84,8 +84,7 @@ cpu::TrapResult ComSession::check_break_after_output(cpu::TrapResult served) {
 bool ComSession::break_off_at_ctrl_c() {
   if (keys.look() != ComKeys::Waiting::kBreak) return false;
   (void)keys.read();
-  output.put("^C\r\n");
-  finish_by_break();
+  (void)end_by_break();
   return true;
 }
 
@@ -97,6 +96,11 @@ cpu::TrapResult ComSession::finish(std::uint8_t code) {
 cpu::TrapResult ComSession::finish_by_break() {
   end = ComEnd{0, true, {}};
   return cpu::TrapResult::exit;
+}
+
+cpu::TrapResult ComSession::end_by_break() {
+  output.put("^C\r\n");
+  return finish_by_break();
 }
 
 cpu::TrapResult ComSession::refuse(std::string_view what) {

@@ -58,6 +58,8 @@ class ComSession final : public cpu::InterruptHandler {
   // Endings, each answered straight back to the interpreter.
   cpu::TrapResult finish(std::uint8_t code);
   cpu::TrapResult finish_by_break();
+  // DOS's answer to a Ctrl-C it has seen: "^C" echoed, then the end by break.
+  cpu::TrapResult end_by_break();
   cpu::TrapResult refuse(std::string_view what);
   // Ends the program by a break when a Ctrl-C is the next key waiting, as DOS's check does;
   // answers whether it did.
