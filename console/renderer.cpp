@@ -1,26 +1,14 @@
 #include "console/renderer.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 #include "screen/cp437.h"
+#include "screen/terminal_codes.h"
 
 namespace console {
 namespace {
 
-// The PC's attribute has blue in bit 0, the terminal numbers its colours with red there.
-constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint8_t kIntensity = 0x08;
-constexpr std::uint8_t kBlink = 0x80;
 constexpr std::uint8_t kHintAttribute = 0x70;
-
-void append_number(std::string& out, int value) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;
-  out.append(digits, end);
-}
 
 std::string hint_text(int top, int left, int rows, int cols) {
   std::string text = "80x25 screen, rows ";
@@ -145,22 +133,13 @@ void Renderer::draw_hint(std::string& out) {
 }
 
 void Renderer::move_to(std::string& out, int row, int col) {
-  out += "\x1b[";
-  append_number(out, row + 1);
-  out += ';';
-  append_number(out, col + 1);
-  out += 'H';
+  screen::terminal_codes::append_move(out, row, col);
   at_ = std::pair{row, col};
 }
 
 void Renderer::select(std::string& out, std::uint8_t attr) {
   if (attr_ == attr) return;
-  out += "\x1b[0;";
-  append_number(out, ((attr & kIntensity) != 0 ? 90 : 30) + kPcToAnsi[attr & 0x07]);
-  out += ';';
-  append_number(out, 40 + kPcToAnsi[(attr >> 4) & 0x07]);
-  if ((attr & kBlink) != 0) out += ";5";
-  out += 'm';
+  screen::terminal_codes::append_colours(out, attr);
   attr_ = attr;
 }
 

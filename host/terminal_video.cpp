@@ -11,18 +11,16 @@
 #include "host/terminal_video.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 
 #include "screen/cp437.h"
+#include "screen/terminal_codes.h"
 
 namespace host {
 namespace {
 
-// The PC's attribute has blue in bit 0, ANSI numbers its colours with red there.
-constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::uint8_t kIntensity = 0x08;
-constexpr std::uint8_t kBlink = 0x80;
+using screen::terminal_codes::append_move;
+using screen::terminal_codes::append_number;
+
 constexpr std::size_t kOutputLimit = 64 * 1024;
 
 constexpr std::string_view kEnterAlternate = "\x1b[?1049h";
@@ -31,13 +29,6 @@ constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 // on the way in); a terminal already showing it does nothing.
 constexpr std::string_view kBackToAlternate = "\x1b[?1047h";
 
-void append_number(std::string& out, int value) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
-  (void)ec;
-  out.append(digits, end);
-}
-
 // Attribute 07h is the terminal's own colours, so a program that never sets one looks native;
 // any other attribute is spelled out in full, so no earlier colour can linger.
 void append_sgr(std::string& out, std::uint8_t attr) {
@@ -45,22 +36,7 @@ void append_sgr(std::string& out, std::uint8_t attr) {
     out += "\x1b[0m";
     return;
   }
-  const int fg = kPcToAnsi[attr & 0x07];
-  const int bg = kPcToAnsi[(attr >> 4) & 0x07];
-  out += "\x1b[0;";
-  append_number(out, ((attr & kIntensity) != 0 ? 90 : 30) + fg);
-  out += ';';
-  append_number(out, 40 + bg);
-  if ((attr & kBlink) != 0) out += ";5";
-  out += 'm';
-}
-
-void append_move(std::string& out, int row, int col) {
-  out += "\x1b[";
-  append_number(out, row + 1);
-  out += ';';
-  append_number(out, col + 1);
-  out += 'H';
+  screen::terminal_codes::append_colours(out, attr);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "screen/terminal_codes.h"
+
+#include <array>
+#include <charconv>
+
+namespace screen::terminal_codes {
+
+namespace {
+
+// The PC's attribute has blue in bit 0, the terminal numbers its colours with red there.
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr std::uint8_t kIntensity = 0x08;
+constexpr std::uint8_t kBlink = 0x80;
+
+}  // namespace
+
+void append_number(std::string& out, int value) {
+  std::array<char, 12> digits{};
+  const auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  (void)ec;  // twelve places hold every int
+  out.append(digits.data(), end);
+}
+
+void append_move(std::string& out, int row, int col) {
+  out += "\x1b[";
+  append_number(out, row + 1);
+  out += ';';
+  append_number(out, col + 1);
+  out += 'H';
+}
+
+void append_colours(std::string& out, std::uint8_t attr) {
+  out += "\x1b[0;";
+  append_number(out, ((attr & kIntensity) != 0 ? 90 : 30) + kPcToAnsi[attr & 0x07]);
+  out += ';';
+  append_number(out, 40 + kPcToAnsi[(attr >> 4) & 0x07]);
+  if ((attr & kBlink) != 0) out += ";5";
+  out += 'm';
+}
+
+}  // namespace screen::terminal_codes
