@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+#include "screen/utf8.h"
+
 namespace screen {
 
 namespace {
@@ -161,25 +163,16 @@ KeyForm control_sequence(std::span<const std::uint8_t> bytes, bool complete) {
   return other(size);
 }
 
-int continuation_count(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-bool continuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
-
 // The 8-bit meta form: Alt with the key of the low seven bits.
 KeyForm meta(std::uint8_t byte) { return key_form(key_of(byte & 0x7F, shift_bits::kAlt), 1); }
 
 KeyForm high_byte(std::span<const std::uint8_t> bytes, bool complete) {
   const std::uint8_t lead = bytes[0];
-  const auto need = static_cast<std::size_t>(continuation_count(lead));
+  const auto need = static_cast<std::size_t>(utf8::continuation_count(lead));
   if (need == 0) return meta(lead);
   for (std::size_t i = 1; i <= need; ++i) {
     if (i == bytes.size()) return complete ? meta(lead) : incomplete();
-    if (!continuation(bytes[i])) return meta(lead);
+    if (!utf8::is_continuation(bytes[i])) return meta(lead);
   }
   return other(need + 1);  // a UTF-8 character: text
 }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace screen {
 namespace {
@@ -154,31 +155,6 @@ std::optional<KeyCode> alt_key(std::uint8_t byte) {
 bool is_final(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool is_control(std::uint8_t byte) { return byte < 0x20 || byte == kDel; }
 
-// The number of continuation bytes a UTF-8 lead byte announces; 0 for a byte that leads nothing.
-int continuation_count(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 1;
-  if (lead >= 0xE0 && lead <= 0xEF) return 2;
-  if (lead >= 0xF0 && lead <= 0xF4) return 3;
-  return 0;
-}
-
-// The range the second byte must fall in, which rules out overlong forms, surrogates and code
-// points past U+10FFFF; later continuation bytes are always 80h-BFh.
-bool valid_second_byte(std::uint8_t lead, std::uint8_t byte) {
-  switch (lead) {
-    case 0xE0:
-      return byte >= 0xA0 && byte <= 0xBF;
-    case 0xED:
-      return byte >= 0x80 && byte <= 0x9F;
-    case 0xF0:
-      return byte >= 0x90 && byte <= 0xBF;
-    case 0xF4:
-      return byte >= 0x80 && byte <= 0x8F;
-    default:
-      return byte >= 0x80 && byte <= 0xBF;
-  }
-}
-
 }  // namespace
 
 void KeyDecoder::feed(std::uint8_t byte) {
@@ -268,7 +244,7 @@ void KeyDecoder::ground(std::uint8_t byte) {
     emit(byte);
     return;
   }
-  utf8_need_ = continuation_count(byte);
+  utf8_need_ = utf8::continuation_count(byte);
   if (utf8_need_ == 0) {
     emit(byte);
     return;
@@ -353,7 +329,8 @@ void KeyDecoder::linux_function(std::uint8_t byte) {
 }
 
 void KeyDecoder::utf8(std::uint8_t byte) {
-  const bool fits = utf8_have_ == 1 ? valid_second_byte(utf8_[0], byte) : (byte & 0xC0) == 0x80;
+  const bool fits =
+      utf8_have_ == 1 ? utf8::valid_second_byte(utf8_[0], byte) : utf8::is_continuation(byte);
   if (!fits) {
     state_ = State::kGround;
     release_utf8_bytes();
@@ -420,7 +397,7 @@ void KeyDecoder::finish_csi(std::uint8_t final_byte) {
 }
 
 void KeyDecoder::finish_utf8() {
-  char32_t code_point = utf8_[0] & (0x7F >> (utf8_need_ + 1));
+  char32_t code_point = utf8::lead_bits(utf8_[0]);
   for (int i = 1; i <= utf8_need_; ++i) {
     code_point = (code_point << 6) | (utf8_[static_cast<std::size_t>(i)] & 0x3F);
   }

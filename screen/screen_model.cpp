@@ -17,6 +17,7 @@
 
 #include "screen/char_width.h"
 #include "screen/cp437.h"
+#include "screen/utf8.h"
 
 namespace screen {
 namespace {
@@ -148,7 +149,7 @@ void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (utf8_left_ > 0) {
-      if ((b & 0xC0) == 0x80) {
+      if (utf8::is_continuation(b)) {
         utf8_code_ = (utf8_code_ << 6) | (b & 0x3Fu);
         if (--utf8_left_ == 0) glyph(utf8_code_);
         continue;
@@ -164,15 +165,9 @@ void ScreenModel::write_terminal(std::span<const std::uint8_t> bytes) {
         continue;
       }
       parser_.feed(b, *this);
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      utf8_code_ = b & 0x1Fu;
-      utf8_left_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      utf8_code_ = b & 0x0Fu;
-      utf8_left_ = 2;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      utf8_code_ = b & 0x07u;
-      utf8_left_ = 3;
+    } else if (const int count = utf8::continuation_count(b); count > 0) {
+      utf8_code_ = utf8::lead_bits(b);
+      utf8_left_ = count;
     } else {
       glyph(0xFFFD);
     }
