@@ -177,7 +177,8 @@ std::uint8_t command_del(Shell& shell, std::string_view arguments) {
   for (std::optional<common::Text> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
     ++found;
-    if (!dos::delete_file(run.files.names, *match)) {
+    // By the host name the search found: a stand-in names no file.
+    if (!dos::delete_file(run.files.names, run.files.search.host_name())) {
       shell.print_line("Access denied - " + std::string(name_part(*match)));
       refused = true;
     }

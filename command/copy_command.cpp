@@ -50,16 +50,32 @@ Kind kind_of(std::string_view name) {
   return Kind::kFile;
 }
 
+// A match of a search: its DOS name and the host name the search found it by.
+struct Match {
+  std::string name;
+  dos::HostName host;
+  bool stands_in = false;
+};
+
 struct Source {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
+  // A match's host name: where the DOS name is a stand-in it names no file.
+  std::optional<dos::HostName> host;
+  bool stands_in = false;
 };
+
+Source source_of(Match match, bool ascii) {
+  return {std::move(match.name), ascii, Kind::kFile, std::move(match.host), match.stands_in};
+}
 
 struct Destination {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
+  // Where the name keeps a stand-in source's name unchanged: that source's host name.
+  std::optional<std::string> host_leaf;
 };
 
 // Words as split_words gives them, with "+" a word of its own outside quotes.
@@ -118,14 +134,29 @@ bool names_folder(Shell& shell, std::string_view name) {
   return !has_wildcard(name) && shell.run().files.names.resolve_folder(name).ok();
 }
 
-std::vector<std::string> matches_of(Shell& shell, std::string_view filespec) {
-  std::vector<std::string> found;
+std::vector<Match> matches_of(Shell& shell, std::string_view filespec) {
+  std::vector<Match> found;
   common::Run& run = shell.run();
   for (std::optional<common::Text> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
-    found.emplace_back(match->view());
+    found.push_back({std::string(match->view()), run.files.search.host_name(),
+                     run.files.search.record().stands_in});
   }
   return found;
+}
+
+dos::DosResult<dos::HostName> resolve_source(Shell& shell, const Source& source) {
+  if (source.host) return *source.host;
+  return shell.run().files.names.resolve(source.name);
+}
+
+dos::DosResult<dos::HostName> resolve_destination(Shell& shell, const Destination& destination) {
+  dos::DosNames& names = shell.run().files.names;
+  if (!destination.host_leaf) return names.resolve(destination.name);
+  dos::DosResult<dos::LookedUpName> found =
+      names.look_up_host_leaf(folder_part(destination.name), *destination.host_leaf);
+  if (!found) return dos::DosFailure{found.error()};
+  return std::move(found->name);
 }
 
 // Where one source file goes when copied on its own.
@@ -145,9 +176,8 @@ std::string destination_name(Shell& shell, const std::optional<CopyName>& target
   return name;
 }
 
-// Which host file a DOS name stands for, a link followed; nullopt for a name without one.
-std::optional<dos::HostFileInfo> identity_of(Shell& shell, std::string_view dos_name) {
-  dos::DosResult<dos::HostName> host = shell.run().files.names.resolve(dos_name);
+// Which host file a name stands for, a link followed; nullopt for a name without one.
+std::optional<dos::HostFileInfo> identity_of(const dos::DosResult<dos::HostName>& host) {
   if (!host || !host->exists) return std::nullopt;
   struct stat st {};
   if (stat(host->path().c_str(), &st) != 0) return std::nullopt;
@@ -242,7 +272,7 @@ bool Copier::transfer(const Source& source) {
   if (source.kind == Kind::kConsole) return transfer_console();
   if (source.kind == Kind::kNull) return true;
   dos::DosNames& names = shell_.run().files.names;
-  dos::DosResult<dos::HostName> host = names.resolve(source.name);
+  dos::DosResult<dos::HostName> host = resolve_source(shell_, source);
   if (!host || !host->exists) return false;
   dos::DosResult<dos::OpenFile> file = dos::open_file(names, *host, dos::Access::kRead);
   if (!file) return false;
@@ -260,11 +290,12 @@ bool Copier::transfer(const Source& source) {
 
 bool Copier::leave_out_destination(std::vector<Source>& sources,
                                    const Destination& destination) {
-  const std::optional<dos::HostFileInfo> target = identity_of(shell_, destination.name);
+  const std::optional<dos::HostFileInfo> target =
+      identity_of(resolve_destination(shell_, destination));
   if (!target) return true;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (sources[i].kind != Kind::kFile) continue;
-    const std::optional<dos::HostFileInfo> source = identity_of(shell_, sources[i].name);
+    const std::optional<dos::HostFileInfo> source = identity_of(resolve_source(shell_, sources[i]));
     if (!source || !source->same_file(*target)) continue;
     if (sources.size() == 1) {
       shell_.print_line("File cannot be copied onto itself");
@@ -281,7 +312,7 @@ bool Copier::leave_out_destination(std::vector<Source>& sources,
 
 std::optional<dos::ReplacementFile> Copier::open_destination(const Destination& destination) {
   dos::DosNames& names = shell_.run().files.names;
-  dos::DosResult<dos::HostName> resolved = names.resolve(destination.name);
+  dos::DosResult<dos::HostName> resolved = resolve_destination(shell_, destination);
   std::optional<dos::HostFileInfo> replaced;
   if (resolved && resolved->exists) {
     dos::DosResult<dos::HostFileInfo> existing = dos::check_target(*resolved);
@@ -354,9 +385,15 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
   return done;
 }
 
-Destination destination_of(std::string name, bool ascii) {
+// The destination named `name`; `from` is the source it is named after, if any.
+Destination destination_of(std::string name, bool ascii, const Source* from = nullptr) {
   const Kind kind = kind_of(name);
-  return {std::move(name), ascii, kind};
+  Destination destination{std::move(name), ascii, kind, std::nullopt};
+  if (kind == Kind::kFile && from != nullptr && from->stands_in && from->host &&
+      dos::keeps_stand_in(destination.name, name_part(from->name))) {
+    destination.host_leaf = from->host->leaf;
+  }
+  return destination;
 }
 
 void report_count(Shell& shell, int copied) {
@@ -371,11 +408,11 @@ int join(Shell& shell, const CopyRequest& request) {
   for (const CopyName& source : request.sources) {
     const bool ascii = source.ascii.value_or(true);
     if (kind_of(source.name) != Kind::kFile) {
-      files.push_back({source.name, ascii, kind_of(source.name)});
+      files.push_back({source.name, ascii, kind_of(source.name), std::nullopt, false});
       continue;
     }
-    for (std::string& match : matches_of(shell, source.name)) {
-      files.push_back({std::move(match), ascii, Kind::kFile});
+    for (Match& match : matches_of(shell, source.name)) {
+      files.push_back(source_of(std::move(match), ascii));
     }
   }
   if (files.empty()) {
@@ -384,8 +421,9 @@ int join(Shell& shell, const CopyRequest& request) {
   }
   const Destination destination =
       request.target ? destination_of(destination_name(shell, request.target, files.front().name),
-                                      request.target->ascii.value_or(true))
-                     : destination_of(files.front().name, request.last_mode.value_or(true));
+                                      request.target->ascii.value_or(true), &files.front())
+                     : destination_of(files.front().name, request.last_mode.value_or(true),
+                                      &files.front());
   Copier copier(shell);
   return copier.copy(std::move(files), destination, false, true) ? 1 : 0;
 }
@@ -403,22 +441,21 @@ int copy_each(Shell& shell, const CopyRequest& request) {
     }
     const Destination destination =
         destination_of(destination_name(shell, request.target, source.name), destination_ascii);
-    return copier.copy({{source.name, source_ascii, kind_of(source.name)}}, destination, false,
-                       false)
-               ? 1
-               : 0;
+    const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt, false};
+    return copier.copy({device}, destination, false, false) ? 1 : 0;
   }
-  const std::vector<std::string> matches = matches_of(shell, source.name);
+  std::vector<Match> matches = matches_of(shell, source.name);
   if (matches.empty()) {
     shell.print_line("File not found");
     return 0;
   }
   const bool show_names = has_wildcard(source.name) || names_folder(shell, source.name);
   int copied = 0;
-  for (const std::string& match : matches) {
-    const Destination destination =
-        destination_of(destination_name(shell, request.target, match), destination_ascii);
-    if (copier.copy({{match, source_ascii, Kind::kFile}}, destination, true, show_names)) {
+  for (Match& match : matches) {
+    Source from = source_of(std::move(match), source_ascii);
+    const Destination destination = destination_of(
+        destination_name(shell, request.target, from.name), destination_ascii, &from);
+    if (copier.copy({from}, destination, true, show_names)) {
       ++copied;
     }
   }

@@ -111,6 +111,8 @@ std::uint32_t found_size(const Run& run) { return run.files.search.record().size
 std::uint64_t found_host_size(const Run& run) { return run.files.search.record().host_size; }
 
 bool is_read_only_file(Run& run, std::string_view name) {
+  // A pattern names no one file: its first match could be another than the caller means.
+  if (dos::has_wildcard(text_bytes(name))) return false;
   dos::FileSearch search;
   if (!search.first(run.files.names, name, dos::attribute::kHidden)) return false;
   return (search.record().attribute & dos::attribute::kReadOnly) != 0;
@@ -174,10 +176,28 @@ dos::DosResult<dos::OpenFile> open_source(dos::DosNames& names,
   return dos::open_file(names, name->name, dos::Access::kRead);
 }
 
+// What a search found: its stamp, and its host name, which needs no look-up again; where its
+// DOS name is a stand-in, that name too.
+struct FoundSource {
+  dos::FileStamp stamp;
+  dos::HostName name;
+  std::optional<std::string_view> stand_in;
+};
+
+// The target's name. A target that keeps a stand-in source's name (copied into a folder, or
+// under "*.*") is the host name the source has; any other name holding a stand-in is a pattern
+// and resolves to none.
+dos::DosResult<dos::LookedUpName> look_up_target(FileState& files, std::string_view target,
+                                                 const std::optional<FoundSource>& found) {
+  if (found && found->stand_in && dos::keeps_stand_in(target, *found->stand_in)) {
+    return files.names.look_up_host_leaf(dos::folder_part(target), found->name.leaf);
+  }
+  return files.names.look_up(target);
+}
+
 // "CON" as the target: standard output, whatever the stamps.
-CopyResult copy_to_console(Run& run, std::string_view source) {
-  dos::DosResult<dos::OpenFile> from =
-      open_source(run.files.names, run.files.names.look_up(source));
+CopyResult copy_to_console(Run& run, const dos::DosResult<dos::LookedUpName>& source) {
+  dos::DosResult<dos::OpenFile> from = open_source(run.files.names, source);
   if (!from) return failed(from.error());
   const dos::FileHandle close_source(from->handle);
   // What the console device holds back goes first, so the copy lands after it.
@@ -190,26 +210,22 @@ CopyResult copy_to_console(Run& run, std::string_view source) {
   return {CopyOutcome::kCopied};
 }
 
-// What a search found: its stamp, and its host name, which needs no look-up again.
-struct FoundSource {
-  dos::FileStamp stamp;
-  dos::HostName name;
-};
-
 // copy_file, or the copy of a match when the caller has one from a search.
 CopyResult copy_one(Run& run, std::string_view source, std::string_view target, CopyRule rule,
                     const std::optional<FoundSource>& found) {
-  if (target == "CON") return copy_to_console(run, source);
   FileState& files = run.files;
+  const auto source_of = [&] {
+    return found ? dos::DosResult<dos::LookedUpName>(dos::LookedUpName{found->name, std::nullopt})
+                 : files.names.look_up(source);
+  };
+  if (target == "CON") return copy_to_console(run, source_of());
   const bool newer_only = rule == CopyRule::kNewerOnly;
   const std::optional<dos::FileStamp> source_stamp =
       found ? std::optional(found->stamp) : std::nullopt;
-  const dos::DosResult<dos::LookedUpName> target_name = files.names.look_up(target);
+  const dos::DosResult<dos::LookedUpName> target_name = look_up_target(files, target, found);
   if (newer_only && up_to_date(source_stamp, target_name)) return {CopyOutcome::kSkipped};
 
-  const dos::DosResult<dos::LookedUpName> source_name =
-      found ? dos::DosResult<dos::LookedUpName>(dos::LookedUpName{found->name, std::nullopt})
-            : files.names.look_up(source);
+  const dos::DosResult<dos::LookedUpName> source_name = source_of();
   if (source_name && newer_only && !source_stamp &&
       up_to_date(stamp_seen(*source_name), target_name)) {
     return {CopyOutcome::kSkipped};
@@ -230,8 +246,11 @@ CopyResult copy_file(Run& run, std::string_view source, std::string_view target,
 
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
   flush_output(run);
+  const dos::SearchRecord& record = run.files.search.record();
   return copy_one(run, run.files.full_name(), text_bytes(target), rule,
-                  FoundSource{run.files.search.record().stamp, run.files.search.host_name()});
+                  FoundSource{record.stamp, run.files.search.host_name(),
+                              record.stands_in ? std::optional(run.files.found_name())
+                                               : std::nullopt});
 }
 
 void report_dos_error(Run& run, std::uint16_t code) {
@@ -262,7 +281,8 @@ int delete_matches(Run& run, std::string_view filespec) {
   flush_output(run);
   int deleted = 0;
   for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
-    if (dos::delete_file(run.files.names, *match)) ++deleted;
+    // By the host name the search found: a stand-in names no file.
+    if (dos::delete_file(run.files.names, run.files.search.host_name())) ++deleted;
   }
   return deleted;
 }

@@ -113,13 +113,17 @@ DosResult<Handle> create_file(DosNames& names, std::string_view dos_name) {
 DosStatus delete_file(DosNames& names, std::string_view dos_name) {
   DosResult<HostName> name = names.resolve(dos_name);
   if (!name) return DosFailure{name.error()};
-  if (!name->exists || name->leaf.empty()) return DosFailure{DosError::kFileNotFound};
-  const std::string path = name->path();
+  return delete_file(names, *name);
+}
+
+DosStatus delete_file(DosNames& names, const HostName& name) {
+  if (!name.exists || name.leaf.empty()) return DosFailure{DosError::kFileNotFound};
+  const std::string path = name.path();
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return failure_from_errno();
   if (S_ISDIR(st.st_mode) || is_read_only(st)) return DosFailure{DosError::kAccessDenied};
   if (unlink(path.c_str()) != 0) return failure_from_errno();
-  names.folders().removed(name->folder);
+  names.folders().removed(name.folder);
   return Done{};
 }
 

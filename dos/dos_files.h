@@ -33,6 +33,8 @@ DosResult<Handle> open_file(DosNames& names, std::string_view dos_name, Access a
 DosResult<Handle> create_file(DosNames& names, std::string_view dos_name);
 // Function 41h.
 DosStatus delete_file(DosNames& names, std::string_view dos_name);
+// The same for a file its host name names (a search's match).
+DosStatus delete_file(DosNames& names, const HostName& name);
 // Function 3Eh.
 DosStatus close_handle(Handle handle);
 

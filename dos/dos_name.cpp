@@ -82,6 +82,15 @@ std::string_view folder_part(std::string_view name) {
   return name.substr(0, name_part_start(name));
 }
 
+std::string_view without_trailing_dots(std::string_view part) {
+  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
+  return part;
+}
+
+bool keeps_stand_in(std::string_view target, std::string_view stand_in) {
+  return without_trailing_dots(name_part(target)) == without_trailing_dots(stand_in);
+}
+
 std::string host_spelling(std::string_view dos_name) {
   // Printable ASCII, nearly every name, is the same in both.
   if (std::all_of(dos_name.begin(), dos_name.end(), is_printable_ascii)) {

@@ -45,6 +45,14 @@ std::string_view name_part(std::string_view name);
 // Everything up to the name part: the drive and folders, with their last separator.
 std::string_view folder_part(std::string_view name);
 
+// A name part without its trailing dots: "REPORT." names REPORT, which has no extension.
+std::string_view without_trailing_dots(std::string_view part);
+
+// Whether the last part of `target` is the stand-in `stand_in` unchanged (trailing dots aside),
+// so that it stands for the same host name as the match it came from: a copy into a folder or
+// under "*.*" keeps the source's host name; a name made otherwise from a stand-in is a pattern.
+bool keeps_stand_in(std::string_view target, std::string_view stand_in);
+
 // The host's UTF-8 spelling of a DOS name (code page 437).
 std::string host_spelling(std::string_view dos_name);
 

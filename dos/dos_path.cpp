@@ -72,11 +72,6 @@ void climb(std::string& folder, const std::string& floor) {
   }
 }
 
-std::string_view without_trailing_dots(std::string_view part) {
-  while (!part.empty() && part.back() == '.') part.remove_suffix(1);
-  return part;
-}
-
 }  // namespace
 
 std::string HostName::path() const { return leaf.empty() ? folder : join_host_path(folder, leaf); }
@@ -136,28 +131,32 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
       folder = join_host_path(folder, *on_disk);
       continue;
     }
-    struct stat st {};
-    const int folder_handle = folders_.steady_handle(folder);
-    const bool seen =
-        folder_handle >= 0
-            ? fstatat(folder_handle, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
-            : fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (seen) {
-      LookedUpName found{{std::move(folder), std::move(host), true}, std::nullopt};
-      if (S_ISREG(st.st_mode)) found.file_modified = st.st_mtim;
-      return found;
-    }
-    if (errno == ENOENT) {
-      FolderNames::Found found = folders_.find(folder, host);
-      if (found.name) {
-        return LookedUpName{{std::move(folder), std::move(*found.name), true}, std::nullopt};
-      }
-      // A folder that cannot be listed may still take new files.
-      if (!found.folder_read && !is_directory(folder)) return DosFailure{DosError::kPathNotFound};
-    }
-    return LookedUpName{{std::move(folder), std::move(host), false}, std::nullopt};
+    return look_up_leaf(std::move(folder), std::move(host));
   }
   return LookedUpName{{std::move(folder), "", true}, std::nullopt};
+}
+
+DosResult<LookedUpName> DosNames::look_up_leaf(std::string folder, std::string host) {
+  struct stat st {};
+  const int folder_handle = folders_.steady_handle(folder);
+  const bool seen =
+      folder_handle >= 0
+          ? fstatat(folder_handle, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0
+          : fstatat(AT_FDCWD, join_host_path(folder, host).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (seen) {
+    LookedUpName found{{std::move(folder), std::move(host), true}, std::nullopt};
+    if (S_ISREG(st.st_mode)) found.file_modified = st.st_mtim;
+    return found;
+  }
+  if (errno == ENOENT) {
+    FolderNames::Found found = folders_.find(folder, host);
+    if (found.name) {
+      return LookedUpName{{std::move(folder), std::move(*found.name), true}, std::nullopt};
+    }
+    // A folder that cannot be listed may still take new files.
+    if (!found.folder_read && !is_directory(folder)) return DosFailure{DosError::kPathNotFound};
+  }
+  return LookedUpName{{std::move(folder), std::move(host), false}, std::nullopt};
 }
 
 DosResult<HostName> DosNames::resolve(std::string_view dos_name) {
@@ -168,6 +167,17 @@ DosResult<HostName> DosNames::resolve(std::string_view dos_name) {
 
 DosResult<LookedUpName> DosNames::look_up(std::string_view dos_name) {
   return walk(dos_name, false);
+}
+
+DosResult<LookedUpName> DosNames::look_up_host_leaf(std::string_view dos_folder,
+                                                    std::string_view host_leaf) {
+  if (host_leaf.empty() || host_leaf.find('/') != std::string_view::npos || host_leaf == "." ||
+      host_leaf == "..") {
+    return DosFailure{DosError::kFileNotFound};
+  }
+  DosResult<std::string> folder = resolve_folder(dos_folder);
+  if (!folder) return DosFailure{folder.error()};
+  return look_up_leaf(std::move(*folder), std::string(host_leaf));
 }
 
 DosResult<std::string> DosNames::resolve_folder(std::string_view dos_name) {

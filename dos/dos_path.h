@@ -48,6 +48,11 @@ class DosNames {
   DosResult<HostName> resolve(std::string_view dos_name);
   // The same, with what the look-up saw of the file.
   DosResult<LookedUpName> look_up(std::string_view dos_name);
+  // The same for a name whose last part is given as the host spells it, where no DOS name can
+  // spell it (a search's match found by its stand-in): `dos_folder` is a DOS name that must be
+  // a folder, as resolve_folder takes it.
+  DosResult<LookedUpName> look_up_host_leaf(std::string_view dos_folder,
+                                            std::string_view host_leaf);
   // The same for a name that must be a folder: every part is a folder, a trailing "\" allowed;
   // the empty name is the current directory.
   DosResult<std::string> resolve_folder(std::string_view dos_name);
@@ -57,6 +62,8 @@ class DosNames {
 
  private:
   DosResult<LookedUpName> walk(std::string_view dos_name, bool folder_only);
+  // The last part of a name in a folder found already.
+  DosResult<LookedUpName> look_up_leaf(std::string folder, std::string host);
   std::optional<std::string> find_folder(const std::string& folder, const std::string& name);
 
   const Environment* environment_;

@@ -87,9 +87,10 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
       continue;
     }
     DosSpelling dos_name = dos_spelling(host_name);
-    if (!dos_name.exact || !matches_wildcards(pattern, dos_name.name)) continue;
+    if (!matches_wildcards(pattern, dos_name.name)) continue;
     Candidate& candidate = candidates_.emplace_back();
     candidate.host_name = host_name;
+    candidate.stands_in = !dos_name.exact;
     if (dos_name.name != host_name) candidate.dos_name = std::move(dos_name.name);
   }
   return next();
@@ -113,6 +114,7 @@ DosStatus FileSearch::next() {
     record_.size = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(record_.host_size, std::numeric_limits<std::uint32_t>::max()));
     record_.name = candidate.dos_name.empty() ? candidate.host_name : candidate.dos_name;
+    record_.stands_in = candidate.stands_in;
     match_host_name_ = candidate.host_name;
     return Done{};
   }

@@ -32,8 +32,10 @@ struct SearchRecord {
   std::uint32_t size = 0;
   // The whole size, for sums that must not wrap.
   std::uint64_t host_size = 0;
-  // Code page 437, spelled as on disk.
+  // Code page 437, spelled as on disk; where DOS cannot spell the host name, its stand-in
+  // (dos/dos_name.h), which names no file: the host name is the search's to give.
   std::string name;
+  bool stands_in = false;
 };
 
 class FileSearch {
@@ -41,7 +43,8 @@ class FileSearch {
   // Starts a search: `filespec` is a folder (optional) and a name pattern, as DOS takes it.
   // Hidden, system and directory entries are found only when their bits are in
   // `search_attributes`; ordinary files, read-only ones included, always are. A name a DOS
-  // program could not give back (a "\" in it, a character code page 437 lacks) is passed over.
+  // program could not give back (a "\" in it, a character code page 437 lacks, bytes that are
+  // not UTF-8) is found by its stand-in, "?" for each such character.
   DosStatus first(DosNames& names, std::string_view filespec, std::uint8_t search_attributes);
   // kNoMoreFiles when the search has no further match.
   DosStatus next();
@@ -57,6 +60,7 @@ class FileSearch {
   struct Candidate {
     std::string host_name;
     std::string dos_name;  // empty when it is spelled as the host name
+    bool stands_in = false;
   };
 
   std::string folder_;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "dos/dos_name.h"
 #include "dos/file_search.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
@@ -56,6 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       !dos::matches_wildcards(pattern, pattern)) {
     std::abort();
   }
+
+  // Read as a host name: a spelling called exact names the file back, one byte a character.
+  const dos::DosSpelling spelling = dos::dos_spelling(name);
+  if (spelling.name.size() > name.size()) std::abort();
+  if (spelling.exact && dos::host_spelling(spelling.name) != name) std::abort();
 
   static auto drive = std::make_unique<Drive>();
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};

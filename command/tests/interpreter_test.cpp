@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 
 #include <ctime>
@@ -354,6 +355,38 @@ TEST_F(InterpreterTest, FilesAndFolders) {
   EXPECT_EQ(command("rd new").output, "");
   EXPECT_FALSE(tmp.exists("new"));
   EXPECT_EQ(command("cd nowhere").output, "Invalid directory\r\n");
+}
+
+// Host names DOS cannot spell, both shown as "??.txt": DIR lists them, COPY and DEL act on
+// each by its own host name, and FOR, whose command would take a stand-in for a pattern,
+// leaves them out and says so.
+TEST_F(InterpreterTest, NamesDosCannotSpell) {
+  const std::string japanese = "\u65e5\u672c.txt";
+  const std::string broken = "\xff\xfe.txt";
+  tmp.make_folder("odd");
+  tmp.make_folder("out");
+  tmp.write("odd/" + japanese, "j");
+  tmp.write("odd/" + broken, "b");
+  tmp.write("odd/abc.txt", "c");
+  tmp.write("odd/keep.doc", "k");
+
+  const std::string listed = command("dir odd\\*.txt").output;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '?'), 4) << listed;
+  EXPECT_NE(listed.find("??       txt        1 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("        3 File(s)"), std::string::npos) << listed;
+
+  EXPECT_EQ(command("copy odd\\*.txt out").exit_code, 0);
+  EXPECT_EQ(tmp.read("out/" + japanese), "j");
+  EXPECT_EQ(tmp.read("out/" + broken), "b");
+  EXPECT_EQ(tmp.read("out/abc.txt"), "c");
+
+  const Outcome each = command("for %f in (odd\\*.txt) do type %f");
+  const std::string left_out = "No DOS name for file - odd\\??.txt\r\n";
+  EXPECT_EQ(each.output, left_out + left_out + "c");
+  EXPECT_EQ(each.exit_code, 1);
+
+  EXPECT_EQ(command("del odd\\??.txt").output, "");
+  EXPECT_EQ(tmp.listing("odd"), "abc.txt keep.doc");
 }
 
 TEST_F(InterpreterTest, SetAndPath) {

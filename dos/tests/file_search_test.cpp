@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <set>
+#include <tuple>
 #include <string>
 
 #include "testkit/temp_folder.h"
@@ -148,14 +149,29 @@ TEST_F(FileSearchTest, SizesPastFourGigabytesReadAsTheLargest) {
   EXPECT_EQ(search.record().size, 0xFFFF'FFFFu);
 }
 
-TEST_F(FileSearchTest, NamesDosCannotSpellArePassedOver) {
+// Each match keeps its own host name, so two names with the same stand-in stay two files.
+TEST_F(FileSearchTest, NamesDosCannotSpellAreFoundByTheirStandIns) {
   TempFolder odd;
   environment.set("DOSDECK_DRIVE_D", odd.path());
   for (const char* name : {"back\\slash.txt", "x:y.txt", "\xff\xfe.txt", "\u65e5\u672c.txt",
                            "Caf\u00e9.txt", "\u263a.txt"}) {
     odd.write(name, "");
   }
-  EXPECT_EQ(all("D:*.*", 0), (std::set<std::string>{"Caf\x82.txt", "\x01.txt"}));
+  using Match = std::tuple<std::string, std::string, bool>;  // DOS name, host name, stands in
+  std::multiset<Match> found;
+  for (DosStatus s = search.first(names, "D:*.*", 0); s; s = search.next()) {
+    found.emplace(search.record().name, search.host_name().leaf, search.record().stands_in);
+  }
+  EXPECT_EQ(found, (std::multiset<Match>{
+                       {"back?slash.txt", "back\\slash.txt", true},
+                       {"x?y.txt", "x:y.txt", true},
+                       {"??.txt", "\xff\xfe.txt", true},
+                       {"??.txt", "\u65e5\u672c.txt", true},
+                       {"Caf\x82.txt", "Caf\u00e9.txt", false},
+                       {"\x01.txt", "\u263a.txt", false},
+                   }));
+  EXPECT_EQ(all("D:\\X?Y.TXT", 0), (std::set<std::string>{"x?y.txt"}))
+      << "a stand-in is matched like any name";
 }
 
 TEST_F(FileSearchTest, FailuresAndTheEndOfASearch) {

@@ -293,6 +293,43 @@ TEST_F(NuvexTest, SourcesAndTargetsInTheirForms) {
   }
 }
 
+// A host name DOS cannot spell is found by its stand-in ("??.txt" for both names here) and
+// copied under its own host name; a second run finds each copy up to date. A target that
+// renames such a file would be a pattern, so it is a reported failure, never another file.
+TEST_F(NuvexTest, NamesDosCannotSpellAreCopiedUnderTheirHostNames) {
+  struct Case {
+    const char* why;
+    std::string name;
+  };
+  const Case cases[] = {
+      {"characters code page 437 lacks", "\u65e5\u672c.txt"},
+      {"bytes that are not UTF-8", "\xff\xfe.txt"},
+  };
+  for (const Case& c : cases) file("SRC/" + c.name, std::string("from ") + c.why);
+  file("SRC/ab.txt", "ab");
+
+  for (const char* tail : {"C:\\SRC\\*.* C:\\DST", "C:\\SRC\\??.TXT C:\\DST\\*.*"}) {
+    SCOPED_TRACE(tail);
+    std::filesystem::remove_all(tmp / "DST");
+    tmp.make_folder("DST");
+    EXPECT_EQ(nuvex(tail).exit_code, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.why);
+      EXPECT_EQ(tmp.read("DST/" + c.name), std::string("from ") + c.why);
+      EXPECT_EQ(modified_time(tmp / ("DST/" + c.name)), kOld);
+    }
+    EXPECT_EQ(tmp.read("DST/ab.txt"), "ab");
+    EXPECT_EQ(nuvex(tail).exit_code, 0) << "up to date";
+  }
+  EXPECT_FALSE(ever_shown("ERROR"));
+
+  std::filesystem::remove_all(tmp / "DST");
+  tmp.make_folder("DST");
+  EXPECT_EQ(nuvex("C:\\SRC\\*.TXT C:\\DST\\*.BAK").exit_code, 1);
+  EXPECT_TRUE(ever_shown("C:\\SRC\\??.txt to C:\\DST\\??.BAK"));
+  EXPECT_EQ(tmp.listing("DST"), "ab.BAK");
+}
+
 TEST_F(NuvexTest, TheSameFilesAsSourceAndTargetCopyNothing) {
   file("SRC/one.txt", "1", kOld);
   file("SRC/two.txt", "2", kOld + kDay);
