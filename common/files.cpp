@@ -279,6 +279,14 @@ void report_dos_error(Run& run, dos::DosError error) {
 
 int delete_matches(Run& run, std::string_view filespec) {
   flush_output(run);
+  const std::string_view name = text_bytes(filespec);
+  if (!name.empty() && !dos::has_wildcard(name) && name.back() != '\\' && name.back() != '/') {
+    // A name without wildcards that its folder holds in no letter case matches nothing, and
+    // is no folder either: one look-up (its listing kept for what follows) answers that,
+    // where a search would read the folder, then try the name as a folder.
+    const dos::DosResult<dos::LookedUpName> looked_up = run.files.names.look_up(name);
+    if (looked_up && !looked_up->name.exists) return 0;
+  }
   int deleted = 0;
   for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
     // By the host name the search found: a stand-in names no file.

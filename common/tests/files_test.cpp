@@ -592,6 +592,9 @@ TEST_F(FilesTest, DeletingEveryMatchPassesOverWhatCannotGo) {
   EXPECT_EQ(delete_matches(run, "C:\\DOCS"), 2) << "a folder's ordinary files";
   EXPECT_EQ(tmp.listing("Docs"), ".secret.doc");
   EXPECT_EQ(delete_matches(run, ""), 0);
+  EXPECT_EQ(delete_matches(run, "KEEP.TXT"), 1) << "a name in another letter case";
+  EXPECT_EQ(delete_matches(run, "KEEP.TXT"), 0);
+  EXPECT_EQ(delete_matches(run, "NOSUCH\\KEEP.TXT"), 0);
 }
 
 TEST_F(FilesTest, WritingTextIntoAFileThroughStandardOutput) {

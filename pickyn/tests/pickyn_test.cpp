@@ -148,6 +148,16 @@ TEST_F(PickynTest, KeysMoveTheSelectionAndAnswer) {
   }
 }
 
+// The markers are matched as DOS names: every spelling on disk goes, a read-only one stays.
+TEST_F(PickynTest, MarkersGoInAnyLetterCase) {
+  for (const char* name : {"yes.yes", "Yes.YES", "no.No", "NO.NO"}) touch(name);
+  fs::permissions(dir_ / "NO.NO", fs::perms::owner_read);
+  tm.keyboard.press(keys::kEsc);
+  pickyn(kMarkerEdition, " 4 10");
+  EXPECT_FALSE(exists("yes.yes") || exists("Yes.YES") || exists("no.No"));
+  EXPECT_TRUE(exists("NO.NO"));
+}
+
 TEST_F(PickynTest, AMarkerIsNeverWrittenThroughALink) {
   std::ofstream(dir_ / "victim") << "someone else's file";
   fs::create_directory(dir_ / "elsewhere");
