@@ -13,6 +13,7 @@ ProgramEnd execute(dos::Machine& machine, std::string_view tail, ProgramSteps st
   ProgramEnd end;
   try {
     steps(*run);
+    end.exit_code = run->exit_code;
   } catch (const ProgramEnd& ended) {
     end = ended;
   }
@@ -25,6 +26,10 @@ void start_up(Run&) {}
 
 void exit_with_code(Run&, std::string_view code) {
   throw ProgramEnd{static_cast<std::uint8_t>(parse_number(code) & 0xFF), EndKind::kNormal};
+}
+
+void end_with_code(Run& run, std::string_view code) {
+  run.exit_code = static_cast<std::uint8_t>(parse_number(code) & 0xFF);
 }
 
 void last_exit_code_as_text(const Run& run, Text& destination) {

@@ -49,6 +49,8 @@ struct Run {
   // run_command passes them as they stand.
   dos::FileControlBlock first_block;
   dos::FileControlBlock second_block;
+  // The code the run ends with when the program's steps return (end_with_code sets it).
+  std::uint8_t exit_code = 0;
 };
 
 // How a program ended; thrown from deep inside a run by exit_with_code and by a break, the
@@ -70,6 +72,9 @@ void start_up(Run& run);
 
 // Ends the program with the low 8 bits of the number in `code`.
 [[noreturn]] void exit_with_code(Run& run, std::string_view code);
+// The same for a program about to return from its steps, with nothing left open: it ends
+// without a throw, whose first one costs a process a good part of its start-up.
+void end_with_code(Run& run, std::string_view code);
 void last_exit_code_as_text(const Run& run, Text& destination);
 
 }  // namespace common

@@ -64,7 +64,7 @@ void run(common::Run& run) {
 
   if (missing(p[1]) || missing(p[2]) || missing(p[3]) || missing(p[4])) {
     for (const char* line : kUsage) common::print_text(run, line);
-    common::exit_with_code(run, "0");
+    return;  // the end of the steps ends the run with 0, without a throw
   }
 
   common::Text style = missing(p[5]) ? common::Text("s") : p[5];
@@ -75,7 +75,7 @@ void run(common::Run& run) {
   } else if (common::text_equal_nocase(style, "D")) {
     lines = &kDouble;
   } else {
-    common::exit_with_code(run, "0");
+    return;
   }
 
   std::uint32_t top = corner_number(p[1]);
@@ -101,7 +101,6 @@ void run(common::Run& run) {
       common::print_text(run, lines->horizontal);
     }
   }
-  common::exit_with_code(run, "0");
 }
 
 }  // namespace framlo

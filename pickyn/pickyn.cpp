@@ -49,14 +49,15 @@ class CheckBox {
  public:
   CheckBox(common::Run& run, const Edition& edition) : run_(run), edition_(edition) {}
 
-  [[noreturn]] void run();
+  // Returns when the run is over, its exit code set: nothing is left open by then.
+  void run();
 
  private:
   bool checks_pass();
   void draw();
   void toggle();
-  [[noreturn]] void answer(bool yes);
-  [[noreturn]] void usage();
+  void answer(bool yes);
+  void usage();
   void print_line(const char* text);
 
   common::Run& run_;
@@ -128,11 +129,13 @@ void CheckBox::answer(bool yes) {
       common::print_text(run_, "\r\n Unable to write ");
       common::print_text(run_, marker);
       print_line(": its name is taken by a link or by a file that is not yours.");
-      common::exit_with_code(run_, "1");
+      common::end_with_code(run_, "1");
+      return;
     }
-    common::exit_with_code(run_, "0");
+    common::end_with_code(run_, "0");
+    return;
   }
-  common::exit_with_code(run_, yes ? "2" : "1");
+  common::end_with_code(run_, yes ? "2" : "1");
 }
 
 void CheckBox::usage() {
@@ -145,11 +148,14 @@ void CheckBox::usage() {
   print_line(edition_.notice_second);
   common::print_text(run_, "\r\n");
   print_line(kCredit);
-  common::exit_with_code(run_, "0");
+  common::end_with_code(run_, "0");
 }
 
 void CheckBox::run() {
-  if (!checks_pass()) usage();
+  if (!checks_pass()) {
+    usage();
+    return;
+  }
   draw();
   for (;;) {
     common::read_key(run_);
@@ -163,13 +169,17 @@ void CheckBox::run() {
       case 'y':
       case 'Y':
         answer(true);
+        return;
       case 'n':
       case 'N':
         answer(false);
+        return;
       case keys::kEnter:
         answer(common::text_equal(choice_, "y"));
+        return;
       case keys::kEsc:
-        common::exit_with_code(run_, "0");
+        common::end_with_code(run_, "0");
+        return;
       default:
         break;  // every other key is ignored
     }
