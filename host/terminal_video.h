@@ -95,7 +95,6 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   std::optional<Spot> terminal_cursor_;
   std::optional<std::uint8_t> terminal_attr_;
   bool in_scroll_region_ = false;
-  bool alternate_lost_ = false;
   std::string out_;
   std::string scratch_;
   std::optional<screen::ScreenModel> kept_shadow_;
