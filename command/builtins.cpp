@@ -112,7 +112,7 @@ std::uint8_t command_cd(Shell& shell, std::string_view arguments) {
     if (here.size() >= 2 && dos::upper_ascii(here[0]) == dos::upper_ascii(target[0]) && here[1] == ':') {
       shell.print_line(here);
     } else if (!dos::drive_folder(shell.run().machine.environment, target[0])) {
-      shell.print_line("Invalid drive specification");
+      shell.print_line(kInvalidDrive);
       return kFailed;
     } else {
       shell.print_line(std::string(1, dos::upper_ascii(target[0])) + ":\\");

@@ -158,8 +158,8 @@ std::optional<DirTarget> find_target(Shell& shell, const std::string& filespec) 
   dos::DosResult<std::string> host_folder = names.resolve_folder(target.folder);
   if (!host_folder) {
     shell.print_line(host_folder.error() == dos::DosError::kInvalidDrive
-                         ? "Invalid drive specification"
-                         : "File not found");
+                         ? kInvalidDrive
+                         : std::string_view("File not found"));
     return std::nullopt;
   }
   target.host_folder = *host_folder;

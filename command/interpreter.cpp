@@ -304,7 +304,7 @@ std::uint8_t Interpreter::run_command(std::string_view text, bool called) {
   if (trimmed(text).size() == 2 && text[1] == ':') {
     if (!dos::drive_folder(run.machine.environment, text[0]) ||
         !dos::change_folder(run.files.names, std::string(text.substr(0, 2)) + "\\")) {
-      shell_.print_line("Invalid drive specification");
+      shell_.print_line(kInvalidDrive);
       return kFailed;
     }
     return kSucceeded;

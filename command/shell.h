@@ -38,6 +38,9 @@ struct BatchContext {
   }
 };
 
+// The interpreter's answer to a drive letter that names no drive, wherever one is given.
+inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";
+
 // How a command runs a command line of its own (IF's, FOR's and CALL's commands): the
 // interpreter, which alone knows programs and batch files.
 class CommandRunner {

@@ -78,11 +78,11 @@ std::uint8_t command_vol(Shell& shell, std::string_view arguments) {
   } else if (target.size() == 2 && target[1] == ':') {
     drive = dos::upper_ascii(target[0]);
   } else {
-    shell.print_line("Invalid drive specification");
+    shell.print_line(kInvalidDrive);
     return kFailed;
   }
   if (drive == 0 || !dos::drive_folder(shell.run().machine.environment, drive)) {
-    shell.print_line("Invalid drive specification");
+    shell.print_line(kInvalidDrive);
     return kFailed;
   }
   shell.print_line("");
