@@ -1,5 +1,5 @@
 // The replacement file: O_TMPFILE in the target's folder, given the target's name by linkat
-// through /proc/self/fd (or renamed over an existing target). Without unnamed files it waits
+// (or renamed over an existing target). Without unnamed files it waits
 // under ".dosdeck~HOST~PID~START~SERIAL.tmp": the host name and the process's start time (in
 // clock ticks since boot) make the owner certain even after its number was given to another
 // process, so a later run removes exactly the leftovers of processes that no longer run.
@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -32,6 +33,21 @@ DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
 bool unnamed_files_can_be_named() {
   static const bool usable = access("/proc/self/fd", X_OK) == 0;
   return usable;
+}
+
+// Gives the unnamed file `handle` the name `name` in the folder `at`. By the handle itself
+// where the kernel allows that to its opener (Linux 6.10 on), which spares a lookup of
+// /proc/self/fd; the /proc path otherwise. Fails with errno set.
+bool link_unnamed(int handle, int at, const char* name) {
+  static std::atomic<bool> by_handle{true};
+  if (by_handle.load(std::memory_order_relaxed)) {
+    if (linkat(handle, "", at, name, AT_EMPTY_PATH) == 0) return true;
+    // Older kernels refuse the empty path without a privilege: ENOENT or EPERM.
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    by_handle.store(false, std::memory_order_relaxed);
+  }
+  const std::string unnamed = "/proc/self/fd/" + std::to_string(handle);
+  return linkat(AT_FDCWD, unnamed.c_str(), at, name, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // This host's name as a name part may hold it: letters, digits, '-' and '.', 64 at most.
@@ -280,14 +296,13 @@ DosStatus ReplacementFile::put_in_place(DosNames& names, const std::timespec& mo
   names.folders().before_change(folder_);
 
   if (temporary_.empty()) {
-    const std::string unnamed = "/proc/self/fd/" + std::to_string(handle_);
     // A new target takes the file's first name directly; linking never replaces, so a target
     // that appeared meanwhile is replaced by renaming like an old one.
     if (!replacing_) {
       const int folder = names.folders().steady_handle(folder_);
       const int at = folder >= 0 ? folder : AT_FDCWD;
       const std::string& name = folder >= 0 ? leaf_ : target;
-      if (linkat(AT_FDCWD, unnamed.c_str(), at, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      if (link_unnamed(handle_, at, name.c_str())) {
         // Only local disks give unnamed files, and they report nothing more at close.
         close(std::exchange(handle_, -1));
         names.folders().added(folder_, leaf_);
@@ -296,7 +311,7 @@ DosStatus ReplacementFile::put_in_place(DosNames& names, const std::timespec& mo
       if (errno != EEXIST) return failure_from_errno();
     }
     DosResult<std::string> leaf = new_waiting_name(folder_, [&](const std::string& path) {
-      return linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      return link_unnamed(handle_, AT_FDCWD, path.c_str());
     });
     if (!leaf) return DosFailure{leaf.error()};
     temporary_leaf_ = std::move(*leaf);
