@@ -85,8 +85,10 @@ std::string join_host_path(std::string_view folder, std::string_view name) {
 
 std::optional<std::string> DosNames::find_folder(const std::string& folder,
                                                  const std::string& name) {
+  const std::string path = join_host_path(folder, name);
+  if (folders_.opened_in_stretch(path)) return name;
   struct stat st {};
-  if (stat(join_host_path(folder, name).c_str(), &st) == 0) {
+  if (stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return name;
     return std::nullopt;
   }

@@ -60,6 +60,11 @@ int FolderNames::steady_handle(const std::string& folder) {
   return handles_.emplace_back(OpenFolder{folder, handle}).handle;
 }
 
+bool FolderNames::opened_in_stretch(const std::string& folder) const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [&](const OpenFolder& open) { return open.folder == folder; });
+}
+
 void FolderNames::close_handles() {
   for (const OpenFolder& open : handles_) close(open.handle);
   handles_.clear();

@@ -58,6 +58,9 @@ class FolderNames {
   // During a steady stretch, the folder opened once (for looking names up in it by themselves,
   // not by their whole paths); -1 outside a stretch or when it cannot be opened.
   int steady_handle(const std::string& folder);
+  // Whether `folder` was opened as a folder in this steady stretch: then it is known to be one
+  // without looking again.
+  bool opened_in_stretch(const std::string& folder) const;
 
   // How many times a folder was read; tests watch the remembering work through it.
   std::size_t reads() const { return reads_; }
