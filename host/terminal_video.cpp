@@ -55,7 +55,9 @@ bool TerminalVideo::shows_whole_screen() const {
 void TerminalVideo::write_text_lines_to(int fd) { text_lines_ = std::make_unique<TextLines>(fd); }
 
 void TerminalVideo::end_text_line() {
-  if (text_lines_) text_lines_->end_line();
+  if (!text_lines_) return;
+  text_lines_->end_line();
+  text_lines_->flush();
 }
 
 void TerminalVideo::set_mode(std::uint8_t mode) {
@@ -146,10 +148,11 @@ void TerminalVideo::another_program_drew() {
 }
 
 void TerminalVideo::cell_written(int row, int col, screen::Cell cell) {
-  if (visible(row, col)) draw(row, col, cell);
+  if (draws() && visible(row, col)) draw(row, col, cell);
 }
 
 void TerminalVideo::scrolled_up() {
+  if (!draws()) return;
   if (!in_scroll_region_) {
     scratch_.clear();
     scratch_ += "\x1b[1;";
@@ -174,7 +177,7 @@ void TerminalVideo::scrolled_up() {
 }
 
 void TerminalVideo::row_erased(int row, int first_col, int last_col, std::uint8_t attr) {
-  if (!visible(row, first_col)) return;
+  if (!draws() || !visible(row, first_col)) return;
   leave_scroll_region();
   select_attribute(attr);
   move_terminal_cursor(row, first_col);
@@ -193,7 +196,9 @@ void TerminalVideo::row_erased(int row, int first_col, int last_col, std::uint8_
   }
 }
 
-void TerminalVideo::bell() { emit("\a"); }
+void TerminalVideo::bell() {
+  if (draws()) emit("\a");
+}
 
 void TerminalVideo::need_position() {
   if (position_known_) return;

@@ -49,8 +49,9 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // The end of the program: an alternate screen still shown gives the user's screen back.
   void leave_alternate_screen();
 
-  // With no terminal at all, the teletype's text also goes to `fd` (standard error) as plain
-  // lines; a line in progress is ended by end_text_line() (the program ends or starts another).
+  // With no terminal at all, the teletype's text goes to `fd` (standard error) as plain lines,
+  // and nothing is drawn; a line in progress is ended, and the lines written, by end_text_line()
+  // (the program ends or starts another).
   void write_text_lines_to(int fd);
   void end_text_line();
 
@@ -77,6 +78,8 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // The program uses the cursor before placing it: it is wherever the terminal's cursor is.
   void need_position();
   bool visible(int row, int col) const { return row < visible_rows_ && col < visible_cols_; }
+  // Terminal codes are made only for a terminal; the text lines stand in for one.
+  bool draws() const { return !text_lines_; }
   void draw(int row, int col, screen::Cell cell);
   void move_terminal_cursor(int row, int col);
   void select_attribute(std::uint8_t attr);

@@ -1,5 +1,6 @@
-// The teletype's text as lines. Bytes are collected and written at each flush (before a key wait
-// and at the end), never one call per byte.
+// The teletype's text as lines. Bytes are collected and written at each flush (before a key wait,
+// file work, a program started, and at the end), as a terminal would be drawn on: a whole screen
+// is one write, never one call per line or per byte.
 #include "host/text_lines.h"
 
 #include <string_view>
@@ -51,7 +52,6 @@ void TextLines::teletype(std::uint8_t ch) {
 
 void TextLines::end_line() {
   if (line_open_) teletype(0x0A);
-  flush();
 }
 
 void TextLines::flush() {

@@ -13,12 +13,16 @@ class TextLines {
  public:
   // `fd` is standard error (2); tests pass a descriptor of their own.
   explicit TextLines(int fd = 2) : fd_(fd) {}
-  ~TextLines() { end_line(); }
+  ~TextLines() {
+    end_line();
+    flush();
+  }
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
   void teletype(std::uint8_t ch);
-  // The cursor went to another row, or the screen was cleared: a line in progress ends.
+  // The cursor went to another row, or the screen was cleared: a line in progress ends. It is
+  // written at the next flush.
   void end_line();
   // Hands out what is written so far; a line in progress goes on where it stopped.
   void flush();
