@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/file_state.h"
@@ -43,7 +44,8 @@ struct Run {
   std::uint16_t last_exit_code = 0;
   OutputMode output_mode = OutputMode::kBios;
   OutputMode saved_output_mode = OutputMode::kBios;
-  SavedScreen saved_screen;
+  // Made when a program saves the screen: most never do, and a start-up need not clear it.
+  std::optional<SavedScreen> saved_screen;
   FileState files;
   // The two file control blocks passed to started programs: run_program fills them, and
   // run_command passes them as they stand.

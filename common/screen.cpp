@@ -145,7 +145,7 @@ void require_whole_screen(Run& run, std::string_view command) {
 
 void save_screen(Run& run) {
   screen::Video& video = run.machine.video;
-  SavedScreen& saved = run.saved_screen;
+  SavedScreen& saved = run.saved_screen.emplace();
   saved.cursor = video.get_cursor();
   video.save_display();
   video.read_page(saved.cells);
@@ -155,7 +155,8 @@ void save_screen(Run& run) {
 
 void restore_screen(Run& run) {
   screen::Video& video = run.machine.video;
-  const SavedScreen& saved = run.saved_screen;
+  // A screen never saved comes back as a blank one.
+  const SavedScreen& saved = run.saved_screen ? *run.saved_screen : run.saved_screen.emplace();
   if (!video.restore_display()) video.write_page(saved.cells);
   video.set_cursor(saved.cursor);
 }

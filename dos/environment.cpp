@@ -20,6 +20,7 @@ bool is_variable_name(std::string_view name) {
 }  // namespace
 
 Environment::Environment(std::vector<std::string> entries) {
+  entries_.reserve(entries.size());
   for (std::string& entry : entries) {
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos || equals == 0) continue;
@@ -29,7 +30,10 @@ Environment::Environment(std::vector<std::string> entries) {
 
 Environment Environment::of_process() {
   std::vector<std::string> entries;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) entries.emplace_back(*e);
+  std::size_t count = 0;
+  while (environ != nullptr && environ[count] != nullptr) ++count;
+  entries.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) entries.emplace_back(environ[i]);
   return Environment(std::move(entries));
 }
 
