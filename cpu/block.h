@@ -23,11 +23,16 @@ namespace cpu {
 
 class Cpu;
 struct Op;
+struct Block;
 
 // Carries out one op and, unless the block ends with it, goes on to the next op in the array
-// (a tail call, so a block runs as a chain of jumps). Returns the op that ended the block,
-// which has left CS:IP where execution continues.
-using OpHandler = const Op* (*)(Cpu&, const Op&);
+// (a tail call, so a block runs as a chain of jumps); the op that ends a block goes on the same
+// way into the block its link names, while the run may still chain (Cpu::chain). Returns the
+// op that ended the chain, which has left CS:IP where execution continues. FLAGS travel along
+// the chain in `flags`, so that one op's flags reach the next through a machine register and
+// not through memory; the op that ends the chain, and every op that hands the processor to an
+// executor, puts them back into the registers.
+using OpHandler = const Op* (*)(Cpu&, const Op&, std::uint32_t flags);
 
 struct Op {
   OpHandler run = nullptr;    // what the block runs: lean where the flags are dead
@@ -39,16 +44,18 @@ struct Op {
   std::uint8_t target = 0;  // register written (for the fast forms)
   std::uint8_t source = 0;  // register read
   std::uint16_t value = 0;  // immediate, sign-extended where the instruction extends it
+  // Instructions of the block after this one: the steps paid in advance and not run when the
+  // chain ends here.
+  std::uint8_t steps_after = 0;
   bool ends_block = false;
   // Runs through its family's executor, which may stop the processor, cut a repetition, set
   // TF, hold a trap back or call the owner: after it, the run loop looks at all of that.
   bool general = false;
   Instruction in;
+  Block* block = nullptr;  // the block that holds the op
 };
 
 inline constexpr std::uint32_t kMaxBlockSteps = 48;
-
-struct Block;
 
 // Where a block went last time from one of its exits, so the next time costs no look-up. A
 // link is good while no block has been dropped since it was made.
@@ -90,12 +97,19 @@ class BlockCache {
   void drop_written(Memory& memory);
   void release_dropped() { dropped_.clear(); }
 
-  // The block that `from` goes on to at CS:IP, through its links when they know it.
-  Block* next(Block& from, Memory& memory, std::uint16_t cs, std::uint16_t ip) {
+  // The block that `from` goes on to at CS:IP when one of its links knows it, else null.
+  Block* linked(const Block& from, std::uint16_t cs, std::uint16_t ip) const {
     const std::uint32_t cs_ip = (std::uint32_t{cs} << 16) | ip;
     for (const Link& link : from.links) {
       if (link.cs_ip == cs_ip && link.generation == generation_) return link.block;
     }
+    return nullptr;
+  }
+
+  // The block that `from` goes on to at CS:IP, through its links when they know it.
+  Block* next(Block& from, Memory& memory, std::uint16_t cs, std::uint16_t ip) {
+    if (Block* to = linked(from, cs, ip)) return to;
+    const std::uint32_t cs_ip = (std::uint32_t{cs} << 16) | ip;
     Block* to = find(memory, cs, ip);
     if (to == nullptr) return nullptr;
     // The older link makes way.
@@ -122,7 +136,11 @@ class BlockCache {
 // are some, else the family executor).
 void choose_handlers(Op& op);
 
+// After the op that ends a block has set CS:IP: on into the block that follows, when the run
+// may chain it (Cpu::chain); else the chain ends here, FLAGS back in the registers.
+const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags);
+
 // Ends a chain of ops without doing anything: put after an op to run it alone.
-const Op* end_of_chain(Cpu& cpu, const Op& op);
+const Op* end_of_chain(Cpu& cpu, const Op& op, std::uint32_t flags);
 
 }  // namespace cpu

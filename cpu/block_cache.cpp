@@ -10,9 +10,9 @@ namespace cpu {
 namespace {
 
 // Moves IP past the last instruction of a block that ended for its length alone.
-const Op* continue_after(Cpu& cpu, const Op& op) {
+const Op* continue_after(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = op.next_ip;
-  return &op;
+  return go_on(cpu, op, flags);
 }
 
 // Backwards through the block: an op needs its flags only if one the ops after it reads
@@ -59,6 +59,11 @@ Block* BlockCache::build(Memory& memory, std::uint16_t cs, std::uint16_t ip) {
   }
   block->end = linear;
   choose_lean_handlers(*block);
+  for (std::uint32_t i = 0; i < block->ops.size(); ++i) {
+    Op& op = block->ops[i];
+    op.block = block.get();
+    op.steps_after = static_cast<std::uint8_t>(i < block->steps ? block->steps - i - 1 : 0);
+  }
   for (std::uint32_t a = block->linear; a < block->end; ++a) memory.mark_code(a);
 
   const unsigned page = block->linear >> Memory::kPageBits;

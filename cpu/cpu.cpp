@@ -3,6 +3,7 @@
 // through the owner or the vector table, ports, and stopping.
 #include "cpu/cpu.h"
 
+#include <algorithm>
 #include <array>
 
 #include "cpu/executors.h"
@@ -12,6 +13,13 @@ namespace cpu {
 std::uint8_t InterruptHandler::read_port(Cpu& /*cpu*/, std::uint16_t /*port*/) { return 0xFF; }
 
 void InterruptHandler::write_port(Cpu& /*cpu*/, std::uint16_t /*port*/, std::uint8_t /*value*/) {}
+
+namespace {
+
+// Steps that blocks run chained to each other before the run loop looks again.
+constexpr std::uint64_t kChainSteps = 4096;
+
+}  // namespace
 
 Cpu::Cpu(InterruptHandler* handler) : blocks_(std::make_unique<BlockCache>()), handler_(handler) {}
 
@@ -31,12 +39,13 @@ RunResult Cpu::run(std::uint64_t budget) {
       bool back_to_top = false;
       // Blocks one after the other while the budget covers each whole.
       while (block != nullptr && block->steps <= budget_ - steps_) {
+        chain_end_ = steps_ + std::min(budget_ - steps_, kChainSteps);
         // Paid in advance, so that a repeated string instruction ending the block sees the
         // budget as it is.
         steps_ += block->steps;
-        const Op* op = block->ops.front().run(*this, block->ops.front());
-        const auto ran = static_cast<std::uint32_t>(op - block->ops.data()) + 1;
-        if (ran < block->steps) steps_ -= block->steps - ran;
+        const Op& first = block->ops.front();
+        const Op* op = first.run(*this, first, regs_.flags);
+        steps_ -= op->steps_after;
         if (op->general) {
           if (stopping_) return stopped();
           if (repeat_cut_) {
@@ -51,7 +60,7 @@ RunResult Cpu::run(std::uint64_t budget) {
           back_to_top = true;
           break;
         }
-        block = blocks_->next(*block, memory_, regs_[Seg::cs], regs_.ip);
+        block = blocks_->next(*op->block, memory_, regs_[Seg::cs], regs_.ip);
       }
       if (back_to_top || steps_ >= budget_) continue;
     }
@@ -82,7 +91,8 @@ bool Cpu::step() {
     alone[1].run = end_of_chain;
     opcode = alone[0].in.opcode;
     regs_.ip = alone[0].next_ip;
-    alone[0].run(*this, alone[0]);
+    chain_end_ = 0;
+    alone[0].run(*this, alone[0], regs_.flags);
   } else {
     const Instruction in = resume ? cut_instruction_ : decode(memory_, regs_[Seg::cs], regs_.ip);
     opcode = in.opcode;

@@ -90,6 +90,19 @@ class Cpu {
   void inhibit_trap() { trap_inhibited_ = true; }
   bool stopping() const { return stopping_; }
 
+  // For the op that ends a block, CS:IP already where execution goes on: the first op of the
+  // block that the ending block's link names there, its steps paid, while the run may chain
+  // blocks and they cover it whole; null when the run loop must take over. A block that ended
+  // through its last op has run no executor, so no trap, stop or cut can be due; a write to
+  // code (a CALL's push) is.
+  const Op* chain(const Op& end) {
+    if (memory_.code_written()) return nullptr;
+    const Block* to = blocks_->linked(*end.block, regs_[Seg::cs], regs_.ip);
+    if (to == nullptr || steps_ + to->steps > chain_end_) return nullptr;
+    steps_ += to->steps;
+    return to->ops.data();
+  }
+
  private:
   // One instruction with its single-step trap; false when the run ends here.
   bool step();
@@ -102,6 +115,9 @@ class Cpu {
   InterruptHandler* handler_ = nullptr;
   std::uint64_t steps_ = 0;
   std::uint64_t budget_ = 0;
+  // Where chained blocks stop: within the budget, and soon enough that a build without tail
+  // calls keeps a shallow stack. Zero while one instruction runs alone.
+  std::uint64_t chain_end_ = 0;
   bool stopping_ = false;
   bool trap_inhibited_ = false;
   bool repeat_cut_ = false;

@@ -22,51 +22,120 @@ constexpr std::uint16_t kAllFlags = flag::arithmetic;
 constexpr unsigned kTest = 8;
 constexpr unsigned kCompare = 7;
 
-// A write that reached decoded code ends the block after the op, with IP past it.
-// Goes on with the op after this one.
-const Op* next(Cpu& cpu, const Op& op) {
-  const Op& following = (&op)[1];
-  return following.run(cpu, following);
+// Along the chain, SF, ZF and PF of the last result are worked out only when something reads
+// them: an op that sets them from a result leaves the result in the high half of `flags` and
+// this bit set (bit 3 of FLAGS is always clear on the 8086, so it is free). A byte result is
+// kept sign-extended, which gives the same three flags as a word.
+constexpr std::uint32_t kPendingResult = 0x0008;
+constexpr std::uint32_t kResultFlags = flag::sign | flag::zero | flag::parity;
+
+// FLAGS as the 8086 holds them.
+std::uint16_t settled(std::uint32_t flags) {
+  if ((flags & kPendingResult) == 0) return static_cast<std::uint16_t>(flags);
+  const auto result = static_cast<std::uint16_t>(flags >> 16);
+  return static_cast<std::uint16_t>((flags & ~(kPendingResult | kResultFlags)) |
+                                    detail::result_flags(result));
 }
 
-const Op* after_write(Cpu& cpu, const Op& op) {
+bool zero_flag(std::uint32_t flags) {
+  return (flags & kPendingResult) != 0 ? (flags >> 16) == 0 : (flags & flag::zero) != 0;
+}
+bool sign_flag(std::uint32_t flags) {
+  return (flags & kPendingResult) != 0 ? (flags >> 31) != 0 : (flags & flag::sign) != 0;
+}
+bool parity_flag(std::uint32_t flags) {
+  return (flags & kPendingResult) != 0 ? detail::even_parity(static_cast<std::uint8_t>(flags >> 16))
+                                       : (flags & flag::parity) != 0;
+}
+
+// FLAGS after an op that sets SF, ZF and PF from `result`, the flags in `mask` besides them
+// from `bits`, and keeps the rest.
+template <Width T>
+std::uint32_t with_result(std::uint32_t flags, std::uint16_t mask, std::uint16_t bits, T result) {
+  std::uint32_t kept = flags & 0xFFFF & ~std::uint32_t{mask};
+  if constexpr (sizeof(T) == 1) {
+    const auto extended = static_cast<std::uint16_t>(static_cast<std::int8_t>(result));
+    return kept | (bits & mask) | kPendingResult | (std::uint32_t{extended} << 16);
+  } else {
+    return kept | (bits & mask) | kPendingResult | (std::uint32_t{result} << 16);
+  }
+}
+
+// The chain ends at `op`.
+const Op* leave(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  cpu.regs().flags = settled(flags);
+  return &op;
+}
+
+// Goes on with the op after this one.
+const Op* next(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  const Op& following = (&op)[1];
+  return following.run(cpu, following, flags);
+}
+
+// A write that reached decoded code ends the block after the op, with IP past it.
+const Op* after_write(Cpu& cpu, const Op& op, std::uint32_t flags) {
   if (cpu.memory().code_written()) [[unlikely]] {
     cpu.regs().ip = op.next_ip;
-    return &op;
+    return leave(cpu, op, flags);
   }
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
-// Any instruction, through its family's executor.
-const Op* run_family(Cpu& cpu, const Op& op) {
+// Any instruction, through its family's executor, which sees and leaves FLAGS in the
+// registers.
+const Op* run_family(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   r.ip = op.next_ip;
+  r.flags = settled(flags);
   detail::execute_instruction(cpu, op.in);
   if (op.ends_block || r.ip != op.next_ip || cpu.stopping() || cpu.memory().code_written()) {
     return &op;
   }
-  return next(cpu, op);
+  return next(cpu, op, r.flags);
+}
+
+// The sum or difference of a and b with a carry or borrow in, and its six flags.
+template <Width T>
+T add_into(std::uint32_t& flags, T a, T b, std::uint32_t carry_in) {
+  const std::uint32_t wide = std::uint32_t{a} + b + carry_in;
+  flags =
+      with_result<T>(flags, kAllFlags, detail::add_carries<T>(a, b, wide), static_cast<T>(wide));
+  return static_cast<T>(wide);
+}
+
+template <Width T>
+T sub_into(std::uint32_t& flags, T a, T b, std::uint32_t borrow_in) {
+  const std::uint32_t wide = std::uint32_t{a} - b - borrow_in;
+  flags =
+      with_result<T>(flags, kAllFlags, detail::sub_carries<T>(a, b, wide), static_cast<T>(wide));
+  return static_cast<T>(wide);
+}
+
+// AND, OR, XOR and TEST clear CF and OF; AF is undefined on the 8086 and cleared here.
+template <Width T>
+T logic_into(std::uint32_t& flags, T result) {
+  flags = with_result<T>(flags, kAllFlags, 0, result);
+  return result;
 }
 
 template <unsigned Operation, Width T, bool Flags>
-T combine(Registers& r, T a, T b) {
+T combine(std::uint32_t& f, T a, T b) {
   if constexpr (Flags) {
-    if constexpr (Operation == 0) return detail::add_flags<T>(r, a, b, false);
-    if constexpr (Operation == 1) return detail::logic_flags<T>(r, static_cast<T>(a | b));
-    if constexpr (Operation == 2) return detail::add_flags<T>(r, a, b, r.flag(flag::carry));
-    if constexpr (Operation == 3) return detail::sub_flags<T>(r, a, b, r.flag(flag::carry));
+    if constexpr (Operation == 0) return add_into<T>(f, a, b, 0);
+    if constexpr (Operation == 1) return logic_into<T>(f, static_cast<T>(a | b));
+    if constexpr (Operation == 2) return add_into<T>(f, a, b, f & flag::carry);
+    if constexpr (Operation == 3) return sub_into<T>(f, a, b, f & flag::carry);
     if constexpr (Operation == 4 || Operation == kTest) {
-      return detail::logic_flags<T>(r, static_cast<T>(a & b));
+      return logic_into<T>(f, static_cast<T>(a & b));
     }
-    if constexpr (Operation == 5 || Operation == kCompare) {
-      return detail::sub_flags<T>(r, a, b, false);
-    }
-    if constexpr (Operation == 6) return detail::logic_flags<T>(r, static_cast<T>(a ^ b));
+    if constexpr (Operation == 5 || Operation == kCompare) return sub_into<T>(f, a, b, 0);
+    if constexpr (Operation == 6) return logic_into<T>(f, static_cast<T>(a ^ b));
   } else {
     if constexpr (Operation == 0) return static_cast<T>(a + b);
     if constexpr (Operation == 1) return static_cast<T>(a | b);
-    if constexpr (Operation == 2) return static_cast<T>(a + b + (r.flags & flag::carry));
-    if constexpr (Operation == 3) return static_cast<T>(a - b - (r.flags & flag::carry));
+    if constexpr (Operation == 2) return static_cast<T>(a + b + (f & flag::carry));
+    if constexpr (Operation == 3) return static_cast<T>(a - b - (f & flag::carry));
     if constexpr (Operation == 4 || Operation == kTest) return static_cast<T>(a & b);
     if constexpr (Operation == 5 || Operation == kCompare) return static_cast<T>(a - b);
     if constexpr (Operation == 6) return static_cast<T>(a ^ b);
@@ -92,168 +161,172 @@ T load(const Cpu& cpu, const Op& op) {
 
 // register op= register
 template <unsigned Operation, Width T, bool Flags>
-const Op* alu_register(Cpu& cpu, const Op& op) {
+const Op* alu_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
-  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), get<T>(r, op.source));
+  const T result = combine<Operation, T, Flags>(flags, get<T>(r, op.target), get<T>(r, op.source));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 // register op= immediate
 template <unsigned Operation, Width T, bool Flags>
-const Op* alu_immediate(Cpu& cpu, const Op& op) {
+const Op* alu_immediate(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
-  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), static_cast<T>(op.value));
+  const T result =
+      combine<Operation, T, Flags>(flags, get<T>(r, op.target), static_cast<T>(op.value));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 // register op= memory
 template <unsigned Operation, Width T, bool Flags>
-const Op* alu_from_memory(Cpu& cpu, const Op& op) {
+const Op* alu_from_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
-  const T result = combine<Operation, T, Flags>(r, get<T>(r, op.target), load<T>(cpu, op));
+  const T result = combine<Operation, T, Flags>(flags, get<T>(r, op.target), load<T>(cpu, op));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 // memory op= register, or memory op= immediate when FromImmediate.
 template <unsigned Operation, Width T, bool Flags, bool FromImmediate>
-const Op* alu_to_memory(Cpu& cpu, const Op& op) {
+const Op* alu_to_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   const detail::Address a = detail::effective_address(r, op.in);
   const T source = FromImmediate ? static_cast<T>(op.value) : get<T>(r, op.source);
-  const T result = combine<Operation, T, Flags>(r, detail::read_memory<T>(cpu.memory(), a), source);
+  const T result =
+      combine<Operation, T, Flags>(flags, detail::read_memory<T>(cpu.memory(), a), source);
   if constexpr (stores(Operation)) {
     detail::write_memory<T>(cpu.memory(), a, result);
-    return after_write(cpu, op);
+    return after_write(cpu, op, flags);
   }
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 // INC and DEC of a word register keep CF.
 template <bool Decrement, bool Flags>
-const Op* step_register(Cpu& cpu, const Op& op) {
+const Op* step_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   std::uint16_t& w = r.word[op.target];
   if constexpr (Flags) {
     constexpr std::uint16_t kWritten = flag::arithmetic & ~flag::carry;
     const std::uint32_t wide = Decrement ? std::uint32_t{w} - 1 : std::uint32_t{w} + 1;
-    const std::uint16_t bits = Decrement ? detail::sub_bits<std::uint16_t>(w, 1, wide)
-                                         : detail::add_bits<std::uint16_t>(w, 1, wide);
+    const std::uint16_t bits = Decrement ? detail::sub_carries<std::uint16_t>(w, 1, wide)
+                                         : detail::add_carries<std::uint16_t>(w, 1, wide);
     w = static_cast<std::uint16_t>(wide);
-    detail::set_flags(r, kWritten, bits);
+    flags = with_result<std::uint16_t>(flags, kWritten, bits, w);
   } else {
     w = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
   }
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 template <Width T>
-const Op* move_register(Cpu& cpu, const Op& op) {
+const Op* move_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   put<T>(cpu.regs(), op.target, get<T>(cpu.regs(), op.source));
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 template <Width T>
-const Op* move_immediate(Cpu& cpu, const Op& op) {
+const Op* move_immediate(Cpu& cpu, const Op& op, std::uint32_t flags) {
   put<T>(cpu.regs(), op.target, static_cast<T>(op.value));
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 template <Width T>
-const Op* move_from_memory(Cpu& cpu, const Op& op) {
+const Op* move_from_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   put<T>(cpu.regs(), op.target, load<T>(cpu, op));
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 template <Width T, bool FromImmediate>
-const Op* move_to_memory(Cpu& cpu, const Op& op) {
+const Op* move_to_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   const T value = FromImmediate ? static_cast<T>(op.value) : get<T>(cpu.regs(), op.source);
   detail::write_memory<T>(cpu.memory(), detail::effective_address(cpu.regs(), op.in), value);
-  return after_write(cpu, op);
+  return after_write(cpu, op, flags);
 }
 
-const Op* exchange_with_ax(Cpu& cpu, const Op& op) {
+const Op* exchange_with_ax(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   const std::uint16_t other = r.word[op.target];
   r.word[op.target] = r.word[0];
   r.word[0] = other;
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
-const Op* push_register(Cpu& cpu, const Op& op) {
+const Op* push_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   std::uint16_t& sp = r[Reg::sp];
   sp = static_cast<std::uint16_t>(sp - 2);
   // PUSH SP stores the decremented SP, as the 8086 does.
   cpu.memory().write16(r[Seg::ss], sp, r.word[op.target]);
-  return after_write(cpu, op);
+  return after_write(cpu, op, flags);
 }
 
-const Op* pop_register(Cpu& cpu, const Op& op) {
+const Op* pop_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   std::uint16_t& sp = r[Reg::sp];
   const std::uint16_t value = cpu.memory().read16(r[Seg::ss], sp);
   sp = static_cast<std::uint16_t>(sp + 2);
   r.word[op.target] = value;
-  return next(cpu, op);
+  return next(cpu, op, flags);
 }
 
 template <Width T>
-std::uint16_t string_delta(const Registers& r) {
-  return static_cast<std::uint16_t>(r.flag(flag::direction) ? -int{sizeof(T)} : int{sizeof(T)});
+std::uint16_t string_delta(std::uint32_t flags) {
+  return static_cast<std::uint16_t>((flags & flag::direction) != 0 ? -int{sizeof(T)}
+                                                                   : int{sizeof(T)});
 }
 
 template <Width T>
-const Op* load_string(Cpu& cpu, const Op& op) {
+const Op* load_string(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   put<T>(
       r, 0,
       detail::read_memory<T>(cpu.memory(), {detail::data_segment(r, op.in, Seg::ds), r[Reg::si]}));
-  r[Reg::si] = static_cast<std::uint16_t>(r[Reg::si] + string_delta<T>(r));
-  return next(cpu, op);
+  r[Reg::si] = static_cast<std::uint16_t>(r[Reg::si] + string_delta<T>(flags));
+  return next(cpu, op, flags);
 }
 
 template <Width T>
-const Op* store_string(Cpu& cpu, const Op& op) {
+const Op* store_string(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   detail::write_memory<T>(cpu.memory(), {r[Seg::es], r[Reg::di]}, get<T>(r, 0));
-  r[Reg::di] = static_cast<std::uint16_t>(r[Reg::di] + string_delta<T>(r));
-  return after_write(cpu, op);
+  r[Reg::di] = static_cast<std::uint16_t>(r[Reg::di] + string_delta<T>(flags));
+  return after_write(cpu, op, flags);
 }
 
 // Conditions in the encoding's order: an even code tests, the odd code after it negates.
 template <unsigned Code>
-bool condition(std::uint16_t f) {
-  const bool sign_differs = ((f & flag::sign) != 0) != ((f & flag::overflow) != 0);
+bool condition(std::uint32_t f) {
   bool holds = false;
   if constexpr ((Code >> 1) == 0) holds = (f & flag::overflow) != 0;
   if constexpr ((Code >> 1) == 1) holds = (f & flag::carry) != 0;
-  if constexpr ((Code >> 1) == 2) holds = (f & flag::zero) != 0;
-  if constexpr ((Code >> 1) == 3) holds = (f & (flag::carry | flag::zero)) != 0;
-  if constexpr ((Code >> 1) == 4) holds = (f & flag::sign) != 0;
-  if constexpr ((Code >> 1) == 5) holds = (f & flag::parity) != 0;
-  if constexpr ((Code >> 1) == 6) holds = sign_differs;
-  if constexpr ((Code >> 1) == 7) holds = sign_differs || (f & flag::zero) != 0;
+  if constexpr ((Code >> 1) == 2) holds = zero_flag(f);
+  if constexpr ((Code >> 1) == 3) holds = (f & flag::carry) != 0 || zero_flag(f);
+  if constexpr ((Code >> 1) == 4) holds = sign_flag(f);
+  if constexpr ((Code >> 1) == 5) holds = parity_flag(f);
+  if constexpr ((Code >> 1) >= 6) {
+    holds = sign_flag(f) != ((f & flag::overflow) != 0);
+    if constexpr ((Code >> 1) == 7) holds = holds || zero_flag(f);
+  }
   return holds != ((Code & 1) != 0);
 }
 
 template <unsigned Code>
-const Op* jump_if(Cpu& cpu, const Op& op) {
-  Registers& r = cpu.regs();
-  r.ip = condition<Code>(r.flags) ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return &op;
+const Op* jump_if(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  cpu.regs().ip =
+      condition<Code>(flags) ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
+  return go_on(cpu, op, flags);
 }
 
-const Op* jump(Cpu& cpu, const Op& op) {
+const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-  return &op;
+  return go_on(cpu, op, flags);
 }
 
 // E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags.
 template <std::uint8_t Opcode>
-const Op* loop(Cpu& cpu, const Op& op) {
+const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   std::uint16_t& cx = r[Reg::cx];
   bool taken = false;
@@ -262,24 +335,24 @@ const Op* loop(Cpu& cpu, const Op& op) {
   } else {
     --cx;
     taken = cx != 0;
-    if constexpr (Opcode == 0xE0) taken = taken && !r.flag(flag::zero);
-    if constexpr (Opcode == 0xE1) taken = taken && r.flag(flag::zero);
+    if constexpr (Opcode == 0xE0) taken = taken && !zero_flag(flags);
+    if constexpr (Opcode == 0xE1) taken = taken && zero_flag(flags);
   }
   r.ip = taken ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return &op;
+  return go_on(cpu, op, flags);
 }
 
-const Op* call_near(Cpu& cpu, const Op& op) {
+const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   r.ip = op.next_ip;
   cpu.push(op.next_ip);
   r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-  return &op;
+  return go_on(cpu, op, flags);
 }
 
-const Op* return_near(Cpu& cpu, const Op& op) {
+const Op* return_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = cpu.pop();
-  return &op;
+  return go_on(cpu, op, flags);
 }
 
 // The handler pair of an operation chosen at run time from its compiled forms.
@@ -536,7 +609,14 @@ bool choose_fast(Op& op) {
 
 }  // namespace
 
-const Op* end_of_chain(Cpu& /*cpu*/, const Op& op) { return &op; }
+const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
+  return leave(cpu, op, flags);
+}
+
+const Op* end_of_chain(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  return leave(cpu, op, flags);
+}
 
 void choose_handlers(Op& op) {
   op.ends_block = ends_block(op.in);

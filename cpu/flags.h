@@ -48,22 +48,36 @@ std::uint16_t overflow_bit(unsigned sign_mixture) {
   return static_cast<std::uint16_t>(((sign_mixture >> (sizeof(T) * 8 - 1)) & 1) << 11);
 }
 
+// CF, AF and OF of a + b (+ carry), given the sum at full width.
+template <Width T>
+std::uint16_t add_carries(T a, T b, std::uint32_t wide) {
+  const T result = static_cast<T>(wide);
+  return static_cast<std::uint16_t>(((wide >> (sizeof(T) * 8)) & flag::carry) |
+                                    ((a ^ b ^ result) & flag::auxiliary) |
+                                    overflow_bit<T>((result ^ a) & (result ^ b)));
+}
+
+// CF, AF and OF of a - b (- borrow), given the difference at full width.
+template <Width T>
+std::uint16_t sub_carries(T a, T b, std::uint32_t wide) {
+  const T result = static_cast<T>(wide);
+  return static_cast<std::uint16_t>(((wide >> (sizeof(T) * 8)) & flag::carry) |
+                                    ((a ^ b ^ result) & flag::auxiliary) |
+                                    overflow_bit<T>((a ^ b) & (a ^ result)));
+}
+
 // The six flags of a + b (+ carry), given the sum at full width.
 template <Width T>
 std::uint16_t add_bits(T a, T b, std::uint32_t wide) {
-  const T result = static_cast<T>(wide);
-  return static_cast<std::uint16_t>(
-      result_flags(result) | ((wide >> (sizeof(T) * 8)) & flag::carry) |
-      ((a ^ b ^ result) & flag::auxiliary) | overflow_bit<T>((result ^ a) & (result ^ b)));
+  return static_cast<std::uint16_t>(result_flags(static_cast<T>(wide)) |
+                                    add_carries<T>(a, b, wide));
 }
 
 // The six flags of a - b (- borrow), given the difference at full width.
 template <Width T>
 std::uint16_t sub_bits(T a, T b, std::uint32_t wide) {
-  const T result = static_cast<T>(wide);
-  return static_cast<std::uint16_t>(
-      result_flags(result) | ((wide >> (sizeof(T) * 8)) & flag::carry) |
-      ((a ^ b ^ result) & flag::auxiliary) | overflow_bit<T>((a ^ b) & (a ^ result)));
+  return static_cast<std::uint16_t>(result_flags(static_cast<T>(wide)) |
+                                    sub_carries<T>(a, b, wide));
 }
 
 template <Width T>
