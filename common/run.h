@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <string_view>
 
 #include "common/file_state.h"
@@ -45,7 +45,7 @@ struct Run {
   OutputMode output_mode = OutputMode::kBios;
   OutputMode saved_output_mode = OutputMode::kBios;
   // Made when a program saves the screen: most never do, and a start-up need not clear it.
-  std::optional<SavedScreen> saved_screen;
+  std::unique_ptr<SavedScreen> saved_screen;
   FileState files;
   // The two file control blocks passed to started programs: run_program fills them, and
   // run_command passes them as they stand.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "common/numbers.h"
 #include "dos/dos_files.h"
@@ -145,7 +146,8 @@ void require_whole_screen(Run& run, std::string_view command) {
 
 void save_screen(Run& run) {
   screen::Video& video = run.machine.video;
-  SavedScreen& saved = run.saved_screen.emplace();
+  run.saved_screen = std::make_unique<SavedScreen>();
+  SavedScreen& saved = *run.saved_screen;
   saved.cursor = video.get_cursor();
   video.save_display();
   video.read_page(saved.cells);
@@ -156,7 +158,8 @@ void save_screen(Run& run) {
 void restore_screen(Run& run) {
   screen::Video& video = run.machine.video;
   // A screen never saved comes back as a blank one.
-  const SavedScreen& saved = run.saved_screen ? *run.saved_screen : run.saved_screen.emplace();
+  if (!run.saved_screen) run.saved_screen = std::make_unique<SavedScreen>();
+  const SavedScreen& saved = *run.saved_screen;
   if (!video.restore_display()) video.write_page(saved.cells);
   video.set_cursor(saved.cursor);
 }

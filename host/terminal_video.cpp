@@ -113,7 +113,7 @@ void TerminalVideo::flush() {
 void TerminalVideo::save_display() {
   need_position();
   leave_scroll_region();
-  kept_shadow_ = shadow_;
+  kept_shadow_ = std::make_unique<screen::ScreenModel>(shadow_);
   // Saves the cursor and shows an empty alternate screen.
   emit(kEnterAlternate);
   port_.alternate_screen_shown(true);

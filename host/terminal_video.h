@@ -100,7 +100,9 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   bool in_scroll_region_ = false;
   std::string out_;
   std::string scratch_;
-  std::optional<screen::ScreenModel> kept_shadow_;
+  // On the heap, made only when a program saves the screen: the machine lives on the stack,
+  // and a start-up that does not save should not reach deeper into it.
+  std::unique_ptr<screen::ScreenModel> kept_shadow_;
   std::unique_ptr<TextLines> text_lines_;
 };
 
