@@ -136,8 +136,9 @@ class BlockCache {
 // are some, else the family executor).
 void choose_handlers(Op& op);
 
-// After the op that ends a block has set CS:IP: on into the block that follows, when the run
-// may chain it (Cpu::chain); else the chain ends here, FLAGS back in the registers.
+// After the op that ends a block has set IP (it keeps CS and has written no code): on into the
+// block that follows, when the run may chain it (Cpu::chain); else the chain ends here, FLAGS
+// back in the registers.
 const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags);
 
 // Ends a chain of ops without doing anything: put after an op to run it alone.

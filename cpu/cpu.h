@@ -93,11 +93,12 @@ class Cpu {
   // For the op that ends a block, CS:IP already where execution goes on: the first op of the
   // block that the ending block's link names there, its steps paid, while the run may chain
   // blocks and they cover it whole; null when the run loop must take over. A block that ended
-  // through its last op has run no executor, so no trap, stop or cut can be due; a write to
-  // code (a CALL's push) is.
+  // through its last op has run no executor and written no code (a write to code ends a chain
+  // where it happens), so no trap, stop, cut or drop can be due. A near jump back to the start
+  // of its own block, as a loop makes, needs no link: the block is running, so it is cached.
   const Op* chain(const Op& end) {
-    if (memory_.code_written()) return nullptr;
-    const Block* to = blocks_->linked(*end.block, regs_[Seg::cs], regs_.ip);
+    const Block& from = *end.block;
+    const Block* to = regs_.ip == from.ip ? &from : blocks_->linked(from, regs_[Seg::cs], regs_.ip);
     if (to == nullptr || steps_ + to->steps > chain_end_) return nullptr;
     steps_ += to->steps;
     return to->ops.data();

@@ -209,11 +209,16 @@ const Op* step_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   std::uint16_t& w = r.word[op.target];
   if constexpr (Flags) {
     constexpr std::uint16_t kWritten = flag::arithmetic & ~flag::carry;
-    const std::uint32_t wide = Decrement ? std::uint32_t{w} - 1 : std::uint32_t{w} + 1;
-    const std::uint16_t bits = Decrement ? detail::sub_carries<std::uint16_t>(w, 1, wide)
-                                         : detail::add_carries<std::uint16_t>(w, 1, wide);
-    w = static_cast<std::uint16_t>(wide);
-    flags = with_result<std::uint16_t>(flags, kWritten, bits, w);
+    // A step of one carries into bit 4 when the low digit wraps, and overflows only across
+    // 7FFFh and 8000h.
+    const auto result = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
+    const std::uint16_t wrapped_digit = Decrement ? 0xF : 0x0;
+    const std::uint16_t overflowed = Decrement ? 0x7FFF : 0x8000;
+    const auto bits =
+        static_cast<std::uint16_t>(((result & 0xF) == wrapped_digit ? flag::auxiliary : 0) |
+                                   (result == overflowed ? flag::overflow : 0));
+    w = result;
+    flags = with_result<std::uint16_t>(flags, kWritten, bits, result);
   } else {
     w = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
   }
@@ -347,6 +352,9 @@ const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   r.ip = op.next_ip;
   cpu.push(op.next_ip);
   r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+  // The push may have reached decoded code: the run loop drops it before anything runs on.
+  if (cpu.memory().code_written()) [[unlikely]]
+    return leave(cpu, op, flags);
   return go_on(cpu, op, flags);
 }
 
