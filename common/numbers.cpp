@@ -2,6 +2,9 @@
 // wrap-around is defined behaviour, and is read back as two's complement.
 #include "common/numbers.h"
 
+#include <array>
+#include <string_view>
+
 #include "common/run.h"
 
 namespace common {
@@ -50,16 +53,17 @@ std::int32_t parse_number(std::string_view text) {
 }
 
 void format_number(std::int32_t number, Text& destination) {
-  char digits[12];
-  std::size_t n = 0;
+  // Written from the right into a buffer that holds any 32-bit number and its sign, then
+  // handed over in one piece.
+  std::array<char, 11> digits{};
+  std::size_t first = digits.size();
   std::uint32_t value = magnitude(number);
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
+    digits[--first] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0);
-  destination.clear();
-  if (number < 0) destination.push_back('-');
-  while (n > 0) destination.push_back(digits[--n]);
+  if (number < 0) digits[--first] = '-';
+  destination.assign(std::string_view(digits.data() + first, digits.size() - first));
 }
 
 Text number_text(std::int32_t number) {
