@@ -1,12 +1,10 @@
 // Showing the largest screen file (a 63,900-byte text) with standard output redirected into a
-// file, side by side with `cat` of the same text into a file as a child process. The screen
-// file runs from disk through the whole .COM path: reading the image, laying out memory, the
-// interpreter and the DOS services; once with the display loop carried out natively (as
-// programs run) and once instruction by instruction, one DOS call per byte.
+// file, inside this process: the whole .COM path (reading the image, laying out memory, the
+// interpreter and the DOS services), once with the display loop carried out natively (as
+// programs run) and once instruction by instruction, one DOS call per byte. The same beside
+// `cat`, both as whole processes, is screen_file_show_bench.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,8 +18,6 @@
 #include "host/terminal_video.h"
 #include "testkit/test_machine.h"
 #include "common/screen_file.h"
-
-extern char** environ;
 
 namespace {
 
@@ -38,7 +34,6 @@ class Files {
     std::string text;
     while (text.size() < common::kMaxScreenText) text += line;
     text.resize(common::kMaxScreenText);
-    std::ofstream(text_path(), std::ios::binary) << text;
     std::ofstream(com_path(), std::ios::binary) << common::make_screen_file(text);
   }
   ~Files() {
@@ -46,7 +41,6 @@ class Files {
     if (!folder_.empty()) fs::remove_all(folder_, ignored);
   }
   bool ok() const { return !folder_.empty() && fs::file_size(com_path()) == 63'925; }
-  fs::path text_path() const { return folder_ / "docs.txt"; }
   fs::path com_path() const { return folder_ / "DOCS.COM"; }
   fs::path output_path() const { return folder_ / "listing.txt"; }
 
@@ -93,31 +87,6 @@ void BM_ScreenFileIntoFileByInstructions(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenFileIntoFileByInstructions)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_CatIntoFile(benchmark::State& state) {
-  Files files;
-  if (!files.ok()) {
-    state.SkipWithError("no text");
-    return;
-  }
-  const std::string text = files.text_path().string();
-  for (auto _ : state) {
-    const int fd = open_output(files);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fd, 1);
-    char* argv[] = {const_cast<char*>("cat"), const_cast<char*>(text.c_str()), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "cat", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (error != 0 || ::waitpid(pid, &status, 0) != pid || status != 0) {
-      state.SkipWithError("cat failed");
-    }
-    ::close(fd);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 63'900));
-}
-BENCHMARK(BM_CatIntoFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 
