@@ -573,7 +573,9 @@ TEST_F(ComProgramTest, CtrlCBreaksOffALoopThatCallsNothing) {
 TEST_F(ComProgramTest, ImagesThatCannotRun) {
   folder.make_folder("DIR.COM");
   folder.write("BIG.COM", std::string(kMaxComImage + 1, '\xC3'));
-  folder.write("LARGEST.COM", "\xC3" + std::string(kMaxComImage - 1, '\0'));
+  std::string largest_image(kMaxComImage, '\0');
+  largest_image[0] = '\xC3';
+  folder.write("LARGEST.COM", largest_image);
   EXPECT_EQ(run_com_program(tm.machine, folder / "MISSING.COM", {}, options).error(),
             dos::DosError::kFileNotFound);
   EXPECT_EQ(run_com_program(tm.machine, folder / "DIR.COM", {}, options).error(),

@@ -183,7 +183,7 @@ TEST(Control, InterruptThroughTheVectorTableAndBack) {
   code[0] = 0xCD;
   code[1] = 0x60;
   code[2] = 0xF4;
-  code.insert(code.end(), {0xB8, 0x34, 0x12, 0xCF});
+  for (const std::uint8_t byte : {0xB8, 0x34, 0x12, 0xCF}) code.push_back(byte);
   Machine m(code);
   m.set_vector(0x60, kOrigin + 0x200);
   Registers& r = m.regs();

@@ -77,7 +77,10 @@ class Machine {
 // Offsets are counted from kOrigin, where a .COM program starts.
 class Code {
  public:
-  void emit(std::initializer_list<std::uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes); }
+  // Byte by byte: GCC 12 at -O3 misreads a range insert into a short vector as an overflow.
+  void emit(std::initializer_list<std::uint8_t> bytes) {
+    for (const std::uint8_t byte : bytes) bytes_.push_back(byte);
+  }
   void text(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
   void label(const std::string& name) { labels_[name] = offset_of(bytes_.size()); }
   // The offset of a label as a word (a DW).
