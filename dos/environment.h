@@ -18,7 +18,9 @@ class Environment {
   // Strings without "=" (or with an empty name) are left out, as no variable can be read back
   // from them.
   explicit Environment(std::vector<std::string> entries);
-  // This process's environment as it stands.
+  // This process's environment as it stands. Its strings are read where the process keeps
+  // them (the C library never frees one) until the block is first changed or listed: a
+  // program that only looks a few variables up copies none.
   static Environment of_process();
 
   // The value of the variable of exactly this name; nullopt when there is none.
@@ -27,11 +29,15 @@ class Environment {
   // in its place; a new one goes last. A name that is empty or holds "=" changes nothing.
   void set(std::string_view name, std::optional<std::string_view> value);
 
-  const std::vector<std::string>& entries() const { return entries_; }
-  bool operator==(const Environment&) const = default;
+  const std::vector<std::string>& entries() const;
+  bool operator==(const Environment& other) const { return entries() == other.entries(); }
 
  private:
-  std::vector<std::string> entries_;
+  // Takes the borrowed strings into entries_, once.
+  void copy_borrowed() const;
+
+  mutable std::vector<std::string> entries_;
+  mutable std::vector<const char*> borrowed_;
 };
 
 }  // namespace dos

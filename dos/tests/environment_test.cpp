@@ -2,7 +2,11 @@
 // variable.
 #include "dos/environment.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include "testkit/temp_folder.h"
 
 namespace dos {
 namespace {
@@ -30,6 +34,34 @@ TEST(EnvironmentTest, AChildsCopyIsItsOwn) {
   Environment child = parent;
   child.set("PROMPT", "$G");
   EXPECT_EQ(parent.value("PROMPT"), "$P$G");
+}
+
+// The process's block is read where the process keeps it until first changed or listed; what
+// the process does to its own environment afterwards must still not show.
+TEST(EnvironmentTest, TheProcesssBlockIsTheOneItHadWhenTaken) {
+  testkit::ScopedVariable kept("DOSDECK_TEST_KEPT", "before");
+  testkit::ScopedVariable gone("DOSDECK_TEST_GONE", "there");
+  testkit::ScopedVariable absent("DOSDECK_TEST_NEW", std::nullopt);
+  const Environment taken = Environment::of_process();
+  Environment listed = taken;
+  {
+    testkit::ScopedVariable changed("DOSDECK_TEST_KEPT", "after");
+    testkit::ScopedVariable removed("DOSDECK_TEST_GONE", std::nullopt);
+    testkit::ScopedVariable added("DOSDECK_TEST_NEW", "new");
+    EXPECT_EQ(taken.value("DOSDECK_TEST_KEPT"), "before");
+    EXPECT_EQ(taken.value("DOSDECK_TEST_GONE"), "there");
+    EXPECT_EQ(taken.value("DOSDECK_TEST_NEW"), std::nullopt);
+    const std::vector<std::string>& entries = listed.entries();
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "DOSDECK_TEST_KEPT=before"), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "DOSDECK_TEST_GONE=there"), entries.end());
+  }
+  Environment changed = taken;
+  changed.set("DOSDECK_TEST_KEPT", "mine");
+  EXPECT_EQ(changed.value("DOSDECK_TEST_KEPT"), "mine");
+  EXPECT_EQ(changed.value("DOSDECK_TEST_GONE"), "there");
+  EXPECT_EQ(taken.value("DOSDECK_TEST_KEPT"), "before");
+  EXPECT_FALSE(changed == taken);
+  EXPECT_TRUE(listed == taken);
 }
 
 }  // namespace
