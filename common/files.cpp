@@ -316,6 +316,7 @@ dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite m
   }
   if (!opened) return dos::DosFailure{opened.error()};
   const dos::FileHandle file(*opened);
+  if (!print) return dos::Done{};
   // Standard output is given back after the output mode is, whatever `print` does.
   const dos::RedirectedHandle redirected(run.machine.console, dos::kStandardOutput, file.get());
   if (!redirected.pointed()) return redirected.pointed();

@@ -87,7 +87,8 @@ enum class FileWrite : std::uint8_t { kCreate, kAppend, kCreateOwn, kAppendOwn }
 // Points standard output at the file (created afresh, or opened at its end to add to it) and
 // runs `print` in DOS output mode, so everything it prints with print_text lands in the file;
 // then standard output and the output mode are as they were. When the file cannot be opened
-// nothing is printed and the DOS error is answered.
+// nothing is printed and the DOS error is answered. With no `print` (an empty marker) the file
+// is made and closed, standard output never touched.
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                     const std::function<void()>& print);
 

@@ -125,7 +125,7 @@ void CheckBox::answer(bool yes) {
     // The marker is made only as a plain file of our own: a link or another user's file
     // under its name is left as it is, and said so.
     const char* marker = yes ? "YES.YES" : "NO.NO";
-    if (!common::write_into_file(run_, marker, common::FileWrite::kCreateOwn, [] {})) {
+    if (!common::write_into_file(run_, marker, common::FileWrite::kCreateOwn, nullptr)) {
       common::print_text(run_, "\r\n Unable to write ");
       common::print_text(run_, marker);
       print_line(": its name is taken by a link or by a file that is not yours.");
