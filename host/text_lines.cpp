@@ -41,8 +41,10 @@ void TextLines::teletype(std::uint8_t ch) {
       line_open_ = true;
       return;
     default:
-      out_.append(blanks_, ' ');
-      blanks_ = 0;
+      if (blanks_ > 0) {
+        out_.append(blanks_, ' ');
+        blanks_ = 0;
+      }
       screen::cp437::append_utf8(out_, ch);
       line_open_ = true;
       break;

@@ -100,20 +100,6 @@ constexpr bool reverse_is_strictly_sorted() {
 }
 static_assert(reverse_is_strictly_sorted(), "a code point maps to two bytes");
 
-void append_code_point(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    // The table holds nothing beyond the Basic Multilingual Plane.
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // The allowed range of the second byte depends on the lead byte; this is what rules out
 // overlong forms, surrogates and code points past U+10FFFF.
 struct LeadInfo {
@@ -133,6 +119,34 @@ LeadInfo lead_info(std::uint8_t b) {
   return {0, 0, 0};
 }
 
+// Each glyph's UTF-8 bytes, made once at compile time: the screen is drawn a glyph at a time.
+struct Utf8Glyph {
+  std::array<char, 3> bytes;
+  std::uint8_t length;
+};
+
+constexpr std::array<Utf8Glyph, 256> utf8_glyphs() {
+  std::array<Utf8Glyph, 256> table{};
+  for (std::size_t b = 0; b < table.size(); ++b) {
+    const char32_t cp = kGlyphs[b];
+    Utf8Glyph& glyph = table[b];
+    if (cp < 0x80) {
+      glyph = {{static_cast<char>(cp), 0, 0}, 1};
+    } else if (cp < 0x800) {
+      glyph = {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0},
+               2};
+    } else {
+      // The table holds nothing beyond the Basic Multilingual Plane.
+      glyph = {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (cp & 0x3F))},
+               3};
+    }
+  }
+  return table;
+}
+
+constexpr std::array<Utf8Glyph, 256> kUtf8Glyphs = utf8_glyphs();
+
 }  // namespace
 
 char32_t to_unicode(std::uint8_t byte) { return kGlyphs[byte]; }
@@ -145,7 +159,10 @@ std::optional<std::uint8_t> from_unicode(char32_t code_point) {
   return it->byte;
 }
 
-void append_utf8(std::string& out, std::uint8_t byte) { append_code_point(out, kGlyphs[byte]); }
+void append_utf8(std::string& out, std::uint8_t byte) {
+  const Utf8Glyph& glyph = kUtf8Glyphs[byte];
+  out.append(glyph.bytes.data(), glyph.length);
+}
 
 std::string to_utf8(std::string_view cp437_bytes) {
   std::string out;
