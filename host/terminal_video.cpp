@@ -11,6 +11,9 @@
 #include "host/terminal_video.h"
 
 #include <algorithm>
+#include <bitset>
+#include <string>
+#include <vector>
 
 #include "screen/cp437.h"
 #include "screen/terminal_codes.h"
@@ -56,6 +59,7 @@ void TerminalVideo::write_text_lines_to(int fd) { text_lines_ = std::make_unique
 
 void TerminalVideo::end_text_line() {
   if (!text_lines_) return;
+  write_picture();
   text_lines_->end_line();
   text_lines_->flush();
 }
@@ -69,7 +73,7 @@ void TerminalVideo::set_mode(std::uint8_t mode) {
 std::uint8_t TerminalVideo::get_mode() { return shadow_.get_mode(); }
 
 void TerminalVideo::set_cursor(screen::CursorPos pos) {
-  if (text_lines_ && pos.row != shadow_.get_cursor().row) text_lines_->end_line();
+  if (text_lines_ && pos != shadow_.get_cursor()) start_picture();
   shadow_.set_cursor(pos);
   position_known_ = true;
 }
@@ -90,7 +94,7 @@ void TerminalVideo::write_cell(screen::Cell cell) {
 }
 
 void TerminalVideo::teletype(std::uint8_t ch) {
-  if (text_lines_) text_lines_->teletype(ch);
+  if (text_lines_ && !picture_) text_lines_->teletype(ch);
   need_position();
   shadow_.teletype(ch);
 }
@@ -101,7 +105,10 @@ void TerminalVideo::write_console(std::span<const std::uint8_t> bytes) {
 }
 
 void TerminalVideo::flush() {
-  if (text_lines_) text_lines_->flush();
+  if (text_lines_) {
+    write_picture();
+    text_lines_->flush();
+  }
   leave_scroll_region();
   if (position_known_) {
     const screen::CursorPos at = shadow_.get_cursor();
@@ -223,6 +230,34 @@ void TerminalVideo::draw(int row, int col, screen::Cell cell) {
   screen::cp437::append_utf8(scratch_, cell.ch);
   emit(scratch_);
   terminal_cursor_ = Spot{row, col + 1};
+}
+
+void TerminalVideo::start_picture() {
+  if (picture_) return;
+  text_lines_->end_line();
+  (void)shadow_.take_damage();
+  picture_ = true;
+}
+
+void TerminalVideo::write_picture() {
+  if (!picture_) return;
+  picture_ = false;
+  const std::bitset<screen::kMemoryRows> changed = shadow_.take_damage();
+  // From the first row drawn on to the last that shows anything; a row between them left
+  // alone is a blank line of the picture, whatever an earlier drawing left there.
+  int first = -1;
+  int last = -1;
+  std::vector<std::string> rows(static_cast<std::size_t>(shadow_.rows()));
+  for (int row = 0; row < shadow_.rows(); ++row) {
+    if (!changed.test(static_cast<std::size_t>(row))) continue;
+    std::string& text = rows[static_cast<std::size_t>(row)];
+    text = shadow_.row_text(row);
+    if (text.find_first_not_of(' ') == std::string::npos) continue;
+    if (first < 0) first = row;
+    last = row;
+  }
+  if (first < 0) return;
+  for (int row = first; row <= last; ++row) text_lines_->add_row(rows[static_cast<std::size_t>(row)]);
 }
 
 void TerminalVideo::move_terminal_cursor(int row, int col) {

@@ -51,7 +51,8 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
 
   // With no terminal at all, the teletype's text goes to `fd` (standard error) as plain lines,
   // and nothing is drawn; a line in progress is ended, and the lines written, by end_text_line()
-  // (the program ends or starts another).
+  // (the program ends or starts another). Once the program places the cursor, what it draws
+  // until the next flush is written then as the rows it drew on, a picture of them.
   void write_text_lines_to(int fd);
   void end_text_line();
 
@@ -81,6 +82,10 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // Terminal codes are made only for a terminal; the text lines stand in for one.
   bool draws() const { return !text_lines_; }
   void draw(int row, int col, screen::Cell cell);
+  // Text lines: a drawing begins (the rows changed from here on are its picture), and ends,
+  // its rows written.
+  void start_picture();
+  void write_picture();
   void move_terminal_cursor(int row, int col);
   void select_attribute(std::uint8_t attr);
   void leave_scroll_region();
@@ -104,6 +109,7 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // and a start-up that does not save should not reach deeper into it.
   std::unique_ptr<screen::ScreenModel> kept_shadow_;
   std::unique_ptr<TextLines> text_lines_;
+  bool picture_ = false;
 };
 
 }  // namespace host

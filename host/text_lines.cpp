@@ -3,8 +3,6 @@
 // is one write, never one call per line or per byte.
 #include "host/text_lines.h"
 
-#include <string_view>
-
 #include "host/write_fully.h"
 #include "screen/cp437.h"
 
@@ -54,6 +52,15 @@ void TextLines::teletype(std::uint8_t ch) {
 
 void TextLines::end_line() {
   if (line_open_) teletype(0x0A);
+}
+
+void TextLines::add_row(std::string_view row) {
+  end_line();
+  out_.append(row.substr(0, row.find_last_not_of(' ') + 1));
+  // Open, as the drawing's last row is where the cursor usually stays: text after it goes on
+  // from there, and its line feed ends the row rather than adding a blank line.
+  line_open_ = true;
+  if (out_.size() >= kBufferSize) flush();
 }
 
 void TextLines::flush() {

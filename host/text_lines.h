@@ -1,11 +1,13 @@
 // TextLines: the BIOS teletype's text as plain lines, for a program with no terminal at all (run
 // from cron, or detached from any terminal): what it would have shown goes to standard error,
 // so that a log keeps its usage and error lines. Glyphs in UTF-8, a line end for each line feed
-// and each move to another row, trailing blanks dropped; no cursor moves, no colours.
+// and each move to another row, trailing blanks dropped; no cursor moves, no colours. What a
+// program drew by placing the cursor comes as whole rows of the screen (add_row).
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -24,6 +26,9 @@ class TextLines {
   // The cursor went to another row, or the screen was cleared: a line in progress ends. It is
   // written at the next flush.
   void end_line();
+  // One row of a drawing, as the screen shows it (UTF-8), after any line in progress; the row
+  // is the line in progress then.
+  void add_row(std::string_view row);
   // Hands out what is written so far; a line in progress goes on where it stopped.
   void flush();
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -258,6 +259,81 @@ TEST_F(TerminalVideoTest, TheEndLeavesAnAlternateScreenStillShown) {
   EXPECT_FALSE(port.alternate());
   video.leave_alternate_screen();
   EXPECT_EQ(port.take(), "") << "left once";
+}
+
+// With no terminal: the text lines that reach standard error, read back from a file.
+class TextLinesTest : public TerminalVideoTest {
+ protected:
+  TextLinesTest() { video.write_text_lines_to(fileno(file_.get())); }
+
+  std::string written() {
+    std::string text;
+    std::rewind(file_.get());
+    for (int c; (c = std::fgetc(file_.get())) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  void print(std::string_view cp437) {
+    for (char c : cp437) video.teletype(static_cast<std::uint8_t>(c));
+  }
+
+  void place(int row, int col, std::string_view cp437) {
+    video.set_cursor({static_cast<std::uint8_t>(row), static_cast<std::uint8_t>(col)});
+    print(cp437);
+  }
+
+  // A box drawn as a frame program draws it: the corners, then the sides, then the top and
+  // bottom, each piece placed.
+  void draw_box(int top, int left) {
+    place(top, left, "\xC9");
+    place(top + 2, left, "\xC8");
+    place(top, left + 3, "\xBB");
+    place(top + 2, left + 3, "\xBC");
+    place(top + 1, left, "\xBA");
+    place(top + 1, left + 3, "\xBA");
+    place(top, left + 1, "\xCD\xCD");
+    place(top + 2, left + 1, "\xCD\xCD");
+  }
+
+  std::unique_ptr<FILE, int (*)(FILE*)> file_{std::tmpfile(), &std::fclose};
+};
+
+TEST_F(TextLinesTest, TextIsALogAndWhatIsDrawnByPlacingComesAsItsRows) {
+  print("Checking\r\nOne  two   \r\n");
+  draw_box(3, 2);
+  video.flush();
+  const std::string drawn = written();
+  EXPECT_EQ(drawn,
+            "Checking\n"
+            "One  two\n"
+            "  \u2554\u2550\u2550\u2557\n"
+            "  \u2551  \u2551\n"
+            "  \u255a\u2550\u2550\u255d");
+  // After the flush text is a log again, going on from the drawing's last row, where the
+  // cursor was.
+  print("\r\nDone");
+  video.end_text_line();
+  EXPECT_EQ(written(), drawn + "\nDone\n");
+}
+
+TEST_F(TextLinesTest, EachDrawingIsWrittenOnceAsItStandsWhenFlushed) {
+  draw_box(10, 0);
+  place(11, 1, "AB");
+  video.flush();
+  // Drawn again over the same rows and one further down: the rows between are blank lines,
+  // whatever an earlier drawing left in them.
+  draw_box(10, 0);
+  place(14, 0, "x");
+  video.end_text_line();
+  EXPECT_EQ(written(),
+            "\u2554\u2550\u2550\u2557\n"
+            "\u2551AB\u2551\n"
+            "\u255a\u2550\u2550\u255d\n"
+            "\u2554\u2550\u2550\u2557\n"
+            "\u2551AB\u2551\n"
+            "\u255a\u2550\u2550\u255d\n"
+            "\n"
+            "x\n");
 }
 
 }  // namespace

@@ -14,6 +14,11 @@ detached "$bin/framlo" || fail "FRAMLO's usage ended with $?"
 grep -qx ' SYNTAX---:  FRAMLO #r1 #c1 #r2 #c2 \[S\]/\[D\]' err.txt || fail "no FRAMLO usage line"
 grep -q $'\x1b' err.txt && fail "cursor moves or colours in the text lines"
 
+# A frame drawn piece by piece, each piece placed, reaches the log as the rows it makes.
+detached "$bin/framlo" 2 3 4 8 s || fail "FRAMLO's frame ended with $?"
+printf '  \u250c\u2500\u2500\u2500\u2500\u2510\n  \u2502    \u2502\n  \u2514\u2500\u2500\u2500\u2500\u2518\n' > frame.txt
+cmp -s frame.txt err.txt || fail "FRAMLO's frame is not its picture"
+
 set +e
 detached "$bin/nuvex" nothere.txt x
 status=$?
