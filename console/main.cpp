@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "console/console_host.h"
 #include "console/headless_frontend.h"
@@ -35,20 +36,27 @@ int run_headless(const console::Options& options, const std::vector<std::string>
       return 2;
     }
   }
-  console::HeadlessFrontend frontend(script_fd, options.dump.empty() ? std::cout : dump_file,
-                                     options.attributes);
-  console::ConsoleHost host(frontend);
+  std::optional<int> signal;
+  std::optional<int> failure;
   int code = 0;
-  try {
-    host.start(command, environment);
-    code = host.run();
-  } catch (const console::StartError& error) {
-    std::cerr << "dosdeck: " << error.what() << "\n";
-    return 127;
+  // The host is gone, its socket and folder with it, before a signal ends the process.
+  {
+    console::HeadlessFrontend frontend(script_fd, options.dump.empty() ? std::cout : dump_file,
+                                       options.attributes);
+    console::ConsoleHost host(frontend);
+    try {
+      host.start(command, environment);
+      code = host.run();
+    } catch (const console::StartError& error) {
+      std::cerr << "dosdeck: " << error.what() << "\n";
+      return 127;
+    }
+    frontend.final_dump();
+    signal = host.ending_signal();
+    failure = frontend.failure();
   }
-  frontend.final_dump();
-  if (host.ending_signal()) console::end_by_signal(*host.ending_signal());
-  return frontend.failure().value_or(code);
+  if (signal) console::end_by_signal(*signal);
+  return failure.value_or(code);
 }
 
 int run_in_terminal(const std::vector<std::string>& command,

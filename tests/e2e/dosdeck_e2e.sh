@@ -97,3 +97,17 @@ bells=$(cd "$e2e_dir" && script -q -c \
   /dev/null < /dev/null | tr -cd '\a' | wc -c)
 [ "$bells" -eq 4 ] || e2e_fail "bells rung: $bells, not 1 + 3"
 echo "bells: ok"
+
+# Ended by a signal when headless, dosdeck still takes its socket's folder away with it.
+sockets="$e2e_dir/sockets"
+mkdir -p "$sockets"
+XDG_RUNTIME_DIR="$sockets" "$bin/dosdeck" --headless sh -c 'sleep 30' > /dev/null &
+host=$!
+for _ in $(seq 100); do [ -n "$(ls -A "$sockets")" ] && break; sleep 0.05; done
+[ -n "$(ls -A "$sockets")" ] || e2e_fail "headless: no socket folder in XDG_RUNTIME_DIR"
+kill -TERM "$host"
+wait "$host"
+rc=$?
+[ "$rc" = 143 ] || e2e_fail "headless SIGTERM: exit code $rc"
+[ -z "$(ls -A "$sockets")" ] || e2e_fail "headless SIGTERM left $(ls "$sockets") behind"
+echo "headless signal: ok"
