@@ -28,6 +28,10 @@ void call_resident(Run& run, ResidentCall call, ResidentNumber number) {
   }
 }
 
+bool machine_keeps_residents(const Run& run) {
+  return &run.machine.kit != &dos::no_resident_kit();
+}
+
 InstallAnswer stay_resident(Run& run, ResidentProgram program) {
   dos::ResidentKit& kit = run.machine.kit;
   if (kit.installation_check(program.id)) return InstallAnswer::kAlreadyResident;

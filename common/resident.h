@@ -42,6 +42,10 @@ struct ResidentProgram {
   std::function<void(Run&)> pop_up;
 };
 
+// Whether this machine keeps resident programs at all: inside the console host it does, on a
+// terminal of its own a program has no kit and every install is refused.
+bool machine_keeps_residents(const Run& run);
+
 // The install in the kit's order: the installation check, the hot-key check by scan code, then
 // the install for pop-up on the hot key only. When the kit installs the copy the program ends
 // resident with exit code 0 and this does not come back; otherwise it answers why not.

@@ -40,6 +40,8 @@ constexpr ControlWord kControlWords[] = {
 constexpr std::size_t kShortestRefusedName = 3;
 
 constexpr const char* kBlankLine = "\r\n";
+constexpr const char* kNeedsConsoleHost =
+    "Screen capture needs the console host: run GRABKEEP inside dosdeck.";
 
 void print_line(common::Run& run, const char* text) {
   common::print_text(run, text);
@@ -98,6 +100,11 @@ void print_notice(common::Run& run, const Edition& edition, const common::Text& 
     print_line(run, "The screen capture TSR program has already been installed.");
     common::exit_with_code(run, "0");
   }
+  if (!common::machine_keeps_residents(run)) {
+    // Said before the file name is asked for, so nothing is announced that cannot happen.
+    print_line(run, kNeedsConsoleHost);
+    common::exit_with_code(run, "2");
+  }
   const common::Text& parameter = run.parameters[1];
   const common::Text file_name = parameter.empty() ? ask_for_file_name(run) : parameter;
   print_notice(run, edition, file_name);
@@ -110,7 +117,7 @@ void print_notice(common::Run& run, const Edition& edition, const common::Text& 
          common::capture_screen(copy, name);
        }});
   if (answer == common::InstallAnswer::kNoKit) {
-    print_line(run, "Screen capture needs the console host: run GRABKEEP inside dosdeck.");
+    print_line(run, kNeedsConsoleHost);
   }
   common::exit_with_code(run, "2");
 }

@@ -315,8 +315,10 @@ TEST(GrabkeepWithoutKit, AnInstallSaysItNeedsTheConsoleHostAndAControlWordFindsN
   const std::string needs_host =
       "Screen capture needs the console host: run GRABKEEP inside dosdeck.\n\r";
   const Case cases[] = {
-      {&kAltZeroEdition, "cap.txt", 2, alt0_notice("cap.txt") + needs_host},
-      {&kCtrlCEdition, "cap.txt", 2, ctrlc_notice("cap.txt") + needs_host},
+      // Refused before the notice, and before a file name is asked for.
+      {&kAltZeroEdition, "cap.txt", 2, needs_host},
+      {&kCtrlCEdition, "cap.txt", 2, needs_host},
+      {&kAltZeroEdition, "", 2, needs_host},
       {&kAltZeroEdition, "unload", 0, std::string(kNotInstalled)},
       {&kCtrlCEdition, "P", 0, std::string(kNotInstalled)},
   };
