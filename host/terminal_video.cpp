@@ -11,9 +11,10 @@
 #include "host/terminal_video.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <span>
 #include <string>
-#include <vector>
 
 #include "screen/cp437.h"
 #include "screen/terminal_codes.h"
@@ -243,21 +244,32 @@ void TerminalVideo::write_picture() {
   if (!picture_) return;
   picture_ = false;
   const std::bitset<screen::kMemoryRows> changed = shadow_.take_damage();
-  // From the first row drawn on to the last that shows anything; a row between them left
-  // alone is a blank line of the picture, whatever an earlier drawing left there.
+  // Each changed row up to its last column that shows something. The picture runs from the
+  // first such row to the last; a row between them left alone is a blank line of it, whatever
+  // an earlier drawing left there.
+  std::array<int, screen::kMemoryRows> widths{};
   int first = -1;
   int last = -1;
-  std::vector<std::string> rows(static_cast<std::size_t>(shadow_.rows()));
   for (int row = 0; row < shadow_.rows(); ++row) {
     if (!changed.test(static_cast<std::size_t>(row))) continue;
-    std::string& text = rows[static_cast<std::size_t>(row)];
-    text = shadow_.row_text(row);
-    if (text.find_first_not_of(' ') == std::string::npos) continue;
+    const std::span<const screen::Cell, screen::kColumns> cells = shadow_.row_cells(row);
+    int width = screen::kColumns;
+    while (width > 0 && (cells[static_cast<std::size_t>(width - 1)].ch == ' ' ||
+                         cells[static_cast<std::size_t>(width - 1)].ch == 0)) {
+      --width;
+    }
+    if (width == 0) continue;
+    widths[static_cast<std::size_t>(row)] = width;
     if (first < 0) first = row;
     last = row;
   }
-  if (first < 0) return;
-  for (int row = first; row <= last; ++row) text_lines_->add_row(rows[static_cast<std::size_t>(row)]);
+  std::array<char, screen::kColumns> glyphs{};
+  for (int row = first; first >= 0 && row <= last; ++row) {
+    const std::span<const screen::Cell, screen::kColumns> cells = shadow_.row_cells(row);
+    const std::size_t width = static_cast<std::size_t>(widths[static_cast<std::size_t>(row)]);
+    for (std::size_t col = 0; col < width; ++col) glyphs[col] = static_cast<char>(cells[col].ch);
+    text_lines_->add_row(screen::cp437::to_utf8({glyphs.data(), width}));
+  }
 }
 
 void TerminalVideo::move_terminal_cursor(int row, int col) {

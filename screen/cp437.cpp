@@ -160,14 +160,24 @@ std::optional<std::uint8_t> from_unicode(char32_t code_point) {
 }
 
 void append_utf8(std::string& out, std::uint8_t byte) {
+  // A byte at a time: appending a view of one to three bytes costs more than the bytes.
   const Utf8Glyph& glyph = kUtf8Glyphs[byte];
-  out.append(glyph.bytes.data(), glyph.length);
+  for (std::uint8_t i = 0; i < glyph.length; ++i) out.push_back(glyph.bytes[i]);
 }
 
 std::string to_utf8(std::string_view cp437_bytes) {
-  std::string out;
-  out.reserve(cp437_bytes.size());
-  for (char c : cp437_bytes) append_utf8(out, static_cast<std::uint8_t>(c));
+  std::size_t length = 0;
+  for (char c : cp437_bytes) length += kUtf8Glyphs[static_cast<std::uint8_t>(c)].length;
+  // Room for a glyph's three bytes at every step, so each is copied whole; the spare goes at
+  // the end.
+  std::string out(length + 2, '\0');
+  auto at = out.begin();
+  for (char c : cp437_bytes) {
+    const Utf8Glyph& glyph = kUtf8Glyphs[static_cast<std::uint8_t>(c)];
+    std::copy(glyph.bytes.begin(), glyph.bytes.end(), at);
+    at += glyph.length;
+  }
+  out.resize(length);
   return out;
 }
 

@@ -57,6 +57,8 @@ class ScreenModel final : public Video, private AnsiHandler {
   Cell cell(int row, int col) const;
   // A row as UTF-8 (code page 437 glyphs), trailing blanks kept: always 80 characters.
   std::string row_text(int row) const;
+  // The cells of a row of the memory (0 to kMemoryRows-1), left to right.
+  std::span<const Cell, kColumns> row_cells(int row) const { return line(row); }
   int rows() const { return mode_rows_; }
   CursorPos cursor() const { return cursor_; }
   std::uint8_t console_attribute() const { return sgr_attr_; }
