@@ -66,7 +66,11 @@ void TerminalVideo::end_text_line() {
 }
 
 void TerminalVideo::set_mode(std::uint8_t mode) {
-  if (text_lines_) text_lines_->end_line();
+  if (text_lines_) {
+    // A cleared screen is drawn on afresh; a drawing it wipes out is written first.
+    write_picture();
+    start_picture();
+  }
   position_known_ = true;
   shadow_.set_mode(mode);
 }

@@ -51,8 +51,9 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
 
   // With no terminal at all, the teletype's text goes to `fd` (standard error) as plain lines,
   // and nothing is drawn; a line in progress is ended, and the lines written, by end_text_line()
-  // (the program ends or starts another). Once the program places the cursor, what it draws
-  // until the next flush is written then as the rows it drew on, a picture of them.
+  // (the program ends or starts another). Once the program places the cursor or clears the
+  // screen, what it draws until the next flush is written then as the rows it drew on, a
+  // picture of them (of the screen as it stands then, should the drawing scroll it).
   void write_text_lines_to(int fd);
   void end_text_line();
 

@@ -336,5 +336,24 @@ TEST_F(TextLinesTest, EachDrawingIsWrittenOnceAsItStandsWhenFlushed) {
             "x\n");
 }
 
+// A screen cleared and filled with text, then drawn on: the rows as they show, not the text
+// run on past the screen's edge. A second clear writes what the first drawing left.
+TEST_F(TextLinesTest, ACleanScreenIsADrawing) {
+  print("Before\r\n");
+  video.set_mode(screen::kTextMode);
+  print(std::string(80, '-'));
+  print("under the rule");
+  draw_box(0, 10);
+  video.set_mode(screen::kTextMode);
+  print("\r\n\r\nSecond screen");
+  video.end_text_line();
+  EXPECT_EQ(written(),
+            "Before\n" +
+                std::string(10, '-') + "\u2554\u2550\u2550\u2557" + std::string(66, '-') + "\n" +
+                "under the \u2551ul\u2551\n" +
+                "          \u255a\u2550\u2550\u255d\n"
+                "Second screen\n");
+}
+
 }  // namespace
 }  // namespace host
