@@ -29,7 +29,7 @@ void call_resident(Run& run, ResidentCall call, ResidentNumber number) {
 }
 
 bool machine_keeps_residents(const Run& run) {
-  return &run.machine.kit != &dos::no_resident_kit();
+  return run.machine.kit.keeps_residents();
 }
 
 InstallAnswer stay_resident(Run& run, ResidentProgram program) {

@@ -7,6 +7,7 @@ namespace {
 
 class NoResidentKit final : public ResidentKit {
  public:
+  bool keeps_residents() const override { return false; }
   std::optional<ResidentNumber> installation_check(ResidentIdentification) override {
     return std::nullopt;
   }

@@ -62,6 +62,9 @@ class ResidentKit {
  public:
   virtual ~ResidentKit() = default;
 
+  // Whether this machine keeps resident programs at all; without a kit every install is refused.
+  virtual bool keeps_residents() const { return true; }
+
   // Function 00h: the identification number of the copy resident under this identification.
   virtual std::optional<ResidentNumber> installation_check(ResidentIdentification id) = 0;
   // Function 02h: whether any resident program of the kit holds this scan code, whatever its

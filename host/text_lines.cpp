@@ -56,7 +56,7 @@ void TextLines::end_line() {
 
 void TextLines::add_row(std::string_view row) {
   end_line();
-  out_.append(row.substr(0, row.find_last_not_of(' ') + 1));
+  out_.append(row);
   // Open, as the drawing's last row is where the cursor usually stays: text after it goes on
   // from there, and its line feed ends the row rather than adding a blank line.
   line_open_ = true;

@@ -26,8 +26,8 @@ class TextLines {
   // The cursor went to another row, or the screen was cleared: a line in progress ends. It is
   // written at the next flush.
   void end_line();
-  // One row of a drawing, as the screen shows it (UTF-8), after any line in progress; the row
-  // is the line in progress then.
+  // One row of a drawing, as the screen shows it (UTF-8, its trailing blanks dropped by the
+  // caller), after any line in progress; the row is the line in progress then.
   void add_row(std::string_view row);
   // Hands out what is written so far; a line in progress goes on where it stopped.
   void flush();
