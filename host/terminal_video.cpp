@@ -78,7 +78,8 @@ void TerminalVideo::set_mode(std::uint8_t mode) {
 std::uint8_t TerminalVideo::get_mode() { return shadow_.get_mode(); }
 
 void TerminalVideo::set_cursor(screen::CursorPos pos) {
-  if (text_lines_ && pos != shadow_.get_cursor()) start_picture();
+  // Placed even where it already stands: what follows is drawn, not written on.
+  if (text_lines_) start_picture();
   shadow_.set_cursor(pos);
   position_known_ = true;
 }

@@ -316,6 +316,16 @@ TEST_F(TextLinesTest, TextIsALogAndWhatIsDrawnByPlacingComesAsItsRows) {
   EXPECT_EQ(written(), drawn + "\nDone\n");
 }
 
+// The first piece placed where the cursor already is, the top left of a fresh screen.
+TEST_F(TextLinesTest, ADrawingFromTheTopLeftIsOnePicture) {
+  draw_box(0, 0);
+  video.end_text_line();
+  EXPECT_EQ(written(),
+            "\u2554\u2550\u2550\u2557\n"
+            "\u2551  \u2551\n"
+            "\u255a\u2550\u2550\u255d\n");
+}
+
 TEST_F(TextLinesTest, EachDrawingIsWrittenOnceAsItStandsWhenFlushed) {
   draw_box(10, 0);
   place(11, 1, "AB");
