@@ -165,6 +165,45 @@ void append_utf8(std::string& out, std::uint8_t byte) {
   for (std::uint8_t i = 0; i < glyph.length; ++i) out.push_back(glyph.bytes[i]);
 }
 
+namespace {
+
+// The ASCII stand-ins of 00h-1Fh, 7Fh and 80h-FFh; 20h-7Eh are themselves.
+constexpr std::string_view kAsciiControls = " oo****.#o#*****><|!PS_|^v><L-^v";
+constexpr char kAsciiHouse = '^';
+constexpr std::string_view kAsciiHigh =
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--%%!<>"  // 80h-AFh
+    "###|++++++|+++++"                                  // B0h-BFh
+    "++++-++++++++-++"                                  // C0h-CFh
+    "+++++++++++#####"                                  // D0h-DFh
+    "aBGpSsutFOOd8fen=+><()/~o..vn2# ";                 // E0h-FFh
+static_assert(kAsciiControls.size() == 32);
+static_assert(kAsciiHigh.size() == 128);
+
+}  // namespace
+
+char to_ascii(std::uint8_t byte) {
+  if (byte < 0x20) return kAsciiControls[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  if (byte == 0x7F) return kAsciiHouse;
+  return kAsciiHigh[byte - 0x80u];
+}
+
+void append_glyph(std::string& out, std::uint8_t byte, Charset charset) {
+  if (charset == Charset::kUtf8) {
+    append_utf8(out, byte);
+  } else {
+    out.push_back(to_ascii(byte));
+  }
+}
+
+std::string to_text(std::string_view cp437_bytes, Charset charset) {
+  if (charset == Charset::kUtf8) return to_utf8(cp437_bytes);
+  std::string out(cp437_bytes.size(), ' ');
+  std::transform(cp437_bytes.begin(), cp437_bytes.end(), out.begin(),
+                 [](char c) { return to_ascii(static_cast<std::uint8_t>(c)); });
+  return out;
+}
+
 std::string to_utf8(std::string_view cp437_bytes) {
   std::size_t length = 0;
   for (char c : cp437_bytes) length += kUtf8Glyphs[static_cast<std::uint8_t>(c)].length;

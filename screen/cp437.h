@@ -18,6 +18,17 @@ std::optional<std::uint8_t> from_unicode(char32_t code_point);
 // Appends the UTF-8 form of one byte's glyph.
 void append_utf8(std::string& out, std::uint8_t byte);
 std::string to_utf8(std::string_view cp437_bytes);
+
+// The closest ASCII character to a byte's glyph, one for one so columns stay where they are:
+// lines and corners of boxes as "-", "|" and "+", blocks and shades as "#", a letter with an
+// accent as the letter, other symbols as a look-alike.
+char to_ascii(std::uint8_t byte);
+
+// How a terminal takes characters: UTF-8, or plain ASCII where its locale's character set is
+// something else.
+enum class Charset : std::uint8_t { kUtf8, kAscii };
+void append_glyph(std::string& out, std::uint8_t byte, Charset charset);
+std::string to_text(std::string_view cp437_bytes, Charset charset);
 // UTF-8 to code page 437; a character the code page lacks, or a malformed sequence, becomes "?".
 std::string from_utf8(std::string_view utf8);
 

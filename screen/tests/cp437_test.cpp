@@ -110,3 +110,27 @@ TEST(Cp437, FromUtf8StopsAtTheEndOfItsView) {
 
 }  // namespace
 }  // namespace screen
+
+namespace screen {
+namespace {
+
+TEST(Cp437, AsciiStandInsKeepBoxesReadable) {
+  struct Case {
+    std::uint8_t byte;
+    char ascii;
+  };
+  const Case cases[] = {{0xC9, '+'}, {0xCD, '-'}, {0xBA, '|'}, {0xB3, '|'}, {0xC4, '-'},
+                        {0xC5, '+'}, {0xDB, '#'}, {0xB1, '#'}, {0xDF, '#'}, {0x82, 'e'},
+                        {0x8E, 'A'}, {0xE1, 'B'}, {0x00, ' '}, {'x', 'x'},  {0x7F, '^'}};
+  for (const Case& c : cases) EXPECT_EQ(cp437::to_ascii(c.byte), c.ascii) << int{c.byte};
+  // One printable character for every byte, so a row keeps its columns.
+  for (int byte = 0; byte < 256; ++byte) {
+    const char ascii = cp437::to_ascii(static_cast<std::uint8_t>(byte));
+    EXPECT_TRUE(ascii >= 0x20 && ascii < 0x7F) << byte;
+  }
+  EXPECT_EQ(cp437::to_text("\xC9\xCD\xBB caf\x82", cp437::Charset::kAscii), "+-+ cafe");
+  EXPECT_EQ(cp437::to_text("\xC9\xCD\xBB caf\x82", cp437::Charset::kUtf8), "╔═╗ café");
+}
+
+}  // namespace
+}  // namespace screen
