@@ -104,7 +104,7 @@ void Renderer::draw_cell(std::string& out, int row, int col, screen::Cell cell) 
   shown_[static_cast<std::size_t>(row * view_cols_ + col)] = cell;
   if (at_ != std::pair{row, col}) move_to(out, row, col);
   select(out, cell.attr);
-  screen::cp437::append_utf8(out, cell.ch);
+  screen::cp437::append_glyph(out, cell.ch, charset_);
   // At the terminal's last column the cursor stays put or waits to wrap, by terminal: the next
   // glyph moves there first.
   if (col + 1 < cols_) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "screen/cp437.h"
 #include "screen/screen_model.h"
 
 namespace console {
@@ -22,6 +23,8 @@ class Renderer {
  public:
   // The terminal's size; the next frame redraws it whole.
   void resize(int rows, int columns);
+  // How the terminal takes the glyphs: UTF-8 unless its locale says otherwise.
+  void set_charset(screen::cp437::Charset charset) { charset_ = charset; }
   // The next frame redraws the whole terminal (after anything else drew on it).
   void invalidate() {
     shown_valid_ = false;
@@ -63,6 +66,7 @@ class Renderer {
   std::optional<std::uint8_t> attr_;
   std::optional<bool> cursor_shown_;
   std::optional<std::pair<int, int>> cursor_at_;
+  screen::cp437::Charset charset_ = screen::cp437::Charset::kUtf8;
 };
 
 }  // namespace console

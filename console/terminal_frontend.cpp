@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 
+#include "screen/terminal_codes.h"
+
 namespace console {
 namespace {
 
@@ -21,6 +23,7 @@ constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd) {
+  renderer_.set_charset(screen::terminal_codes::locale_charset());
   if (tcgetattr(input_fd_, &saved_) == 0) {
     saved_valid_ = true;
     termios raw = saved_;

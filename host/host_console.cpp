@@ -45,13 +45,15 @@ void HostConsole::Translator::translate(std::span<const std::uint8_t> bytes, std
   out_ = nullptr;
 }
 
-void HostConsole::Translator::print(std::uint8_t ch) { screen::cp437::append_utf8(*out_, ch); }
+void HostConsole::Translator::print(std::uint8_t ch) {
+  screen::cp437::append_glyph(*out_, ch, charset_);
+}
 
 void HostConsole::Translator::execute(std::uint8_t control) {
   if (passes_as_control(control)) {
     *out_ += static_cast<char>(control);
   } else {
-    screen::cp437::append_utf8(*out_, control);
+    screen::cp437::append_glyph(*out_, control, charset_);
   }
 }
 

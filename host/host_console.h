@@ -11,6 +11,7 @@
 #include <string>
 
 #include "screen/ansi_parser.h"
+#include "screen/cp437.h"
 #include "dos/console_device.h"
 #include "host/terminal.h"
 #include "host/terminal_video.h"
@@ -36,6 +37,9 @@ class HostConsole final : public dos::ConsoleDevice {
 
   std::uint64_t write_calls() const { return write_calls_; }
 
+  // How a terminal takes the glyphs; UTF-8 until told.
+  void set_charset(screen::cp437::Charset charset) { translator_.set_charset(charset); }
+
   // Runs before any bytes go out: inside the console host, the BIOS requests made earlier are
   // answered first, so the host shows them before this output.
   void set_before_output(std::function<void()> before) { before_output_ = std::move(before); }
@@ -52,6 +56,7 @@ class HostConsole final : public dos::ConsoleDevice {
    public:
     void translate(std::span<const std::uint8_t> bytes, std::string& out);
     void reset() { parser_ = {}; }
+    void set_charset(screen::cp437::Charset charset) { charset_ = charset; }
 
    private:
     void print(std::uint8_t ch) override;
@@ -60,6 +65,7 @@ class HostConsole final : public dos::ConsoleDevice {
 
     screen::AnsiParser parser_;
     std::string* out_ = nullptr;
+    screen::cp437::Charset charset_ = screen::cp437::Charset::kUtf8;
   };
 
   void examine_output();

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include "host/terminal_type.h"
+#include "screen/terminal_codes.h"
+
 namespace host {
 
 HostMachine::HostMachine() {
@@ -16,8 +19,20 @@ HostMachine::HostMachine() {
     return;
   }
   if (auto size = terminal_->size()) video_.set_terminal_size(size->row, size->col);
-  // With no terminal at all (cron, a detached job) what the program shows goes to the log.
-  if (!terminal_->available()) video_.write_text_lines_to(2);
+  // With no terminal at all (cron, a detached job) what the program shows goes to the log, in
+  // UTF-8 whatever the locale (cron's is often C): a log is read later, elsewhere.
+  if (!terminal_->available()) {
+    video_.write_text_lines_to(2);
+    return;
+  }
+  const screen::cp437::Charset charset = screen::terminal_codes::locale_charset();
+  video_.set_charset(charset);
+  console_.set_charset(charset);
+  if (!terminal_takes_cursor_codes()) {
+    // A terminal that cannot place its cursor gets the text lines a log would.
+    terminal_->set_plain();
+    video_.write_text_lines_to(terminal_->output_descriptor());
+  }
 }
 
 screen::Video& HostMachine::chosen_video() {

@@ -38,6 +38,7 @@ constexpr std::string_view kLeaveAlternate = "\x1b[?1049l";
 struct RawEntry {
   std::atomic<int> fd{-1};
   std::atomic<bool> alternate{false};
+  std::atomic<bool> plain{false};
   termios saved{};
   termios raw{};
   Terminal* owner = nullptr;  // for the end of the process, never touched by handlers
@@ -53,6 +54,7 @@ void restore_all_from_handler(bool ending) {
     const int fd = entry.fd.load(std::memory_order_acquire);
     if (fd < 0) continue;
     tcsetattr(fd, TCSANOW, &entry.saved);
+    if (entry.plain.load(std::memory_order_acquire)) continue;
     if (ending && entry.alternate.load(std::memory_order_acquire)) {
       (void)write_fully(fd, kLeaveAlternate);
     }
@@ -138,12 +140,13 @@ void install_process_hooks_once() {
 // With every entry taken (never so in one program), the terminal is still put back by its
 // owner; only a signal's end would leave it raw.
 void register_raw(Terminal* owner, int fd, const termios& saved, const termios& raw,
-                  bool alternate) {
+                  bool alternate, bool plain) {
   for (auto& entry : g_raw_terminals) {
     if (entry.owner != nullptr) continue;
     entry.saved = saved;
     entry.raw = raw;
     entry.alternate.store(alternate, std::memory_order_release);
+    entry.plain.store(plain, std::memory_order_release);
     entry.owner = owner;
     entry.fd.store(fd, std::memory_order_release);
     return;
@@ -246,7 +249,7 @@ void Terminal::enter_raw() {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   install_process_hooks_once();
-  register_raw(this, fd_, saved_, raw, alternate_shown_);
+  register_raw(this, fd_, saved_, raw, alternate_shown_, plain_);
   if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
     unregister_raw(this);
     return;
@@ -259,7 +262,7 @@ void Terminal::restore() {
   flush();
   // Unregistered last: a signal arriving meanwhile restores once more, which does no harm.
   tcsetattr(fd_, TCSANOW, &saved_);
-  write_all(kResetString);
+  if (!plain_) write_all(kResetString);
   unregister_raw(this);
   raw_ = false;
 }

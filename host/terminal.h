@@ -31,6 +31,10 @@ class Terminal final : public TerminalPort {
   Terminal& operator=(const Terminal&) = delete;
 
   bool available() const { return fd_ >= 0; }
+  // A terminal that takes no escape sequences: nothing but the program's own text is sent.
+  void set_plain() { plain_ = true; }
+  // The device, for writing text lines to it; -1 without one.
+  int output_descriptor() const { return fd_; }
   // The device, for a wait that watches it beside other input; -1 without one.
   int descriptor() const { return input_ended_ ? -1 : fd_; }
   // The terminal's rows and columns, where it tells them.
@@ -83,6 +87,7 @@ class Terminal final : public TerminalPort {
   bool output_broken_ = false;
   bool input_ended_ = false;
   bool alternate_shown_ = false;
+  bool plain_ = false;
   termios saved_{};
   std::string out_;
   std::string pending_;

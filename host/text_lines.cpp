@@ -3,6 +3,8 @@
 // is one write, never one call per line or per byte.
 #include "host/text_lines.h"
 
+#include <unistd.h>
+
 #include "host/write_fully.h"
 #include "screen/cp437.h"
 
@@ -16,13 +18,16 @@ bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0x
 
 }  // namespace
 
+TextLines::TextLines(int fd, screen::cp437::Charset charset)
+    : fd_(fd), charset_(charset), line_end_(isatty(fd) == 1 ? "\r\n" : "\n") {}
+
 void TextLines::teletype(std::uint8_t ch) {
   switch (ch) {
     case 0x07:  // the bell has no text
     case 0x0D:  // a carriage return starts the same row again: the line goes on in the log
       return;
     case 0x0A:
-      out_ += '\n';
+      out_ += line_end_;
       blanks_ = 0;
       line_open_ = false;
       break;
@@ -43,7 +48,7 @@ void TextLines::teletype(std::uint8_t ch) {
         out_.append(blanks_, ' ');
         blanks_ = 0;
       }
-      screen::cp437::append_utf8(out_, ch);
+      screen::cp437::append_glyph(out_, ch, charset_);
       line_open_ = true;
       break;
   }

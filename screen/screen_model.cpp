@@ -91,8 +91,7 @@ void ScreenModel::set_mode(std::uint8_t mode) {
   mode_ = mode;
   mode_rows_ = kModeRows;
   first_row_ = 0;
-  clear_rows(0, kMemoryRows - 1, kNormalAttribute);
-  cursor_ = {};
+  clear_screen(kMemoryRows - 1, kNormalAttribute);
 }
 
 std::uint8_t ScreenModel::get_mode() { return mode_; }
@@ -262,8 +261,7 @@ void ScreenModel::csi_dispatch(std::span<const int> params, std::uint8_t final_b
           if (row <= last_row) erase_in_row(row, 0, col, sgr_attr_);
           break;
         case 2:
-          clear_rows(0, last_row, sgr_attr_);
-          cursor_ = {};
+          clear_screen(last_row, sgr_attr_);
           break;
         default:
           break;
@@ -339,6 +337,7 @@ void ScreenModel::line_feed() {
     cursor_.row = static_cast<std::uint8_t>(last_row);
   } else {
     ++cursor_.row;
+    if (listener_ != nullptr) listener_->line_fed(cursor_.row);
   }
 }
 
@@ -370,6 +369,14 @@ void ScreenModel::clear_rows(int first, int last, std::uint8_t attr) {
   for (int r = std::max(first, 0); r <= std::min(last, kMemoryRows - 1); ++r) {
     erase_in_row(r, 0, kColumns - 1, attr);
   }
+}
+
+void ScreenModel::clear_screen(int last, std::uint8_t attr) {
+  ScreenListener* const listener = std::exchange(listener_, nullptr);
+  clear_rows(0, last, attr);
+  listener_ = listener;
+  cursor_ = {};
+  if (listener_ != nullptr) listener_->screen_cleared(attr);
 }
 
 void ScreenModel::erase_in_row(int row, int first_col, int last_col, std::uint8_t attr) {

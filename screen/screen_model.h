@@ -25,7 +25,12 @@ class ScreenListener {
   virtual void cell_written(int row, int col, Cell cell) = 0;
   // Rows 0 to rows()-1 moved up by one; the last of them is blank.
   virtual void scrolled_up() = 0;
+  // A line feed took the cursor down to `row` without scrolling.
+  virtual void line_fed(int row) = 0;
   virtual void row_erased(int row, int first_col, int last_col, std::uint8_t attr) = 0;
+  // The whole screen was cleared to blanks of `attr` (a mode set, the driver's ESC[2J); the
+  // cursor is at the top left. No row_erased is told for it.
+  virtual void screen_cleared(std::uint8_t attr) = 0;
   virtual void bell() = 0;
 };
 
@@ -95,6 +100,8 @@ class ScreenModel final : public Video, private AnsiHandler {
   void shift_rows_down(int from, int by);
   void shift_rows_up(int from, int by);
   void clear_rows(int first, int last, std::uint8_t attr);
+  // Rows 0 to `last`, blanks of `attr`, the cursor home: one event for the listener.
+  void clear_screen(int last, std::uint8_t attr);
   void erase_in_row(int row, int first_col, int last_col, std::uint8_t attr);
 
   std::array<std::array<Cell, kColumns>, kMemoryRows> cells_{};

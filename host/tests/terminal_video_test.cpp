@@ -45,15 +45,16 @@ TEST_F(TerminalVideoTest, BoxCornerIsMovesAndGlyphsOnly) {
   EXPECT_EQ(output(), "\x1b[3;4H\x1b[0m╔═\x1b[4;4H║\x1b[4;4H");
 }
 
+// 07h and its reverse 70h are the terminal's own colours, so they follow the user's theme.
 TEST_F(TerminalVideoTest, AttributesBecomeAnsiColours) {
   struct Case {
     std::uint8_t attr;
     std::string sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0m"},       {0x1F, "\x1b[0;97;44m"}, {0x70, "\x1b[0;30;47m"},
+      {0x07, "\x1b[0m"},       {0x1F, "\x1b[0;97;44m"}, {0x70, "\x1b[0;7m"},
       {0x4E, "\x1b[0;93;41m"}, {0x00, "\x1b[0;30;40m"}, {0x8A, "\x1b[0;92;40;5m"},
-      {0x63, "\x1b[0;36;43m"},
+      {0x63, "\x1b[0;36;43m"}, {0xF0, "\x1b[0;30;47;5m"}, {0x78, "\x1b[0;90;47m"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attr));
@@ -66,29 +67,29 @@ TEST_F(TerminalVideoTest, AttributesBecomeAnsiColours) {
   }
 }
 
-TEST_F(TerminalVideoTest, TeletypeWrapsAndScrollsTheScreenRowsOnly) {
+TEST_F(TerminalVideoTest, TeletypeWrapsAndScrollsTheWholeTerminal) {
   video.set_cursor({5, 79});
   video.teletype('X');
   video.teletype('Y');
   EXPECT_EQ(output(), "\x1b[6;80H\x1b[0mX\x1b[7;1HY");
 
-  // The bottom-right cell scrolls the 25 rows through a scroll region, never by a line feed.
+  // The bottom-right cell scrolls the terminal by ESC D on its last row, never by its wrapping,
+  // so the top row goes into the terminal's scrollback.
   video.set_cursor({24, 78});
   video.teletype('A');
   video.teletype('B');
   EXPECT_EQ(output(),
-            "\x1b[25;79HAB\x1b[1;25r\x1b[25;1H\x1b"
-            "D\x1b[r\x1b[25;1H");
+            "\x1b[25;79HAB\x1b[25;1H\x1b"
+            "D");
   EXPECT_EQ(video.shadow().row_text(23).substr(78), "AB");
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{24, 0}));
 
-  // Line feeds on the last row: one region for the lot.
   video.teletype('\n');
   video.teletype('\n');
   EXPECT_EQ(output(),
-            "\x1b[1;25r\x1b[25;1H\x1b"
+            "\x1b"
             "D\x1b"
-            "D\x1b[r\x1b[25;1H");
+            "D");
 
   // A line feed above the last row only moves the cursor.
   video.set_cursor({10, 0});
@@ -117,16 +118,13 @@ TEST_F(TerminalVideoTest, LineFeedBelowTheScreenScrollsIt) {
   video.set_cursor({30, 0});
   video.teletype('\n');
   EXPECT_EQ(output(),
-            "\x1b[1;25r\x1b[25;1H\x1b[0m\x1b"
-            "D\x1b[r\x1b[25;1H");
+            "\x1b[0m\x1b[25;1H\x1b"
+            "D");
 }
 
-TEST_F(TerminalVideoTest, SetModeClearsThe25RowsAndHomes) {
+TEST_F(TerminalVideoTest, SetModeClearsTheWholeTerminalAndHomes) {
   video.set_mode(0x03);
-  std::string expected = "\x1b[0m";
-  for (int row = 1; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
-  expected += "\x1b[1;1H";
-  EXPECT_EQ(output(), expected);
+  EXPECT_EQ(output(), "\x1b[0m\x1b[H\x1b[2J");
 }
 
 TEST_F(TerminalVideoTest, BellRingsTheTerminal) {
@@ -156,11 +154,14 @@ TEST_F(TerminalVideoTest, AfterAnotherProgramDrewTheCursorIsAskedAgain) {
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{8, 1}));
 }
 
-TEST_F(TerminalVideoTest, CursorBelowTheScreenCountsAsTheLastRow) {
+TEST_F(TerminalVideoTest, CursorBelowTheScreenIsTheLastRowWhereItStands) {
+  video.set_terminal_size(40, 120);
   port.answer_cursor({39, 2});
   EXPECT_EQ(video.get_cursor(), (screen::CursorPos{24, 2}));
+  // The text goes on where the terminal's cursor is: the PC screen's last row is drawn there.
   video.teletype('B');
-  EXPECT_EQ(output(), "\x1b[25;3H\x1b[0mB");
+  EXPECT_EQ(output(), "\x1b[0mB");
+  EXPECT_EQ(video.screen_offset(), 15);
 }
 
 TEST_F(TerminalVideoTest, NoAnswerMeansTopLeft) {
@@ -196,17 +197,15 @@ TEST_F(TerminalVideoTest, DosOutputWrapsAndScrollsByTheDrawingNotTheTerminal) {
   video.set_cursor({3, 78});
   video.write_console(bytes_of("AB\x1b[1;33mC"));
   EXPECT_EQ(output(), "\x1b[4;79H\x1b[0mAB\x1b[5;1H\x1b[0;93;40mC");
-  // A line end on the last row scrolls the 25 rows, not the terminal's whole height.
+  // A line end on the last row scrolls the terminal.
   video.set_cursor({24, 0});
   video.write_console(bytes_of("\x1b[0mx\r\n"));
   EXPECT_EQ(output(),
-            "\x1b[25;1H\x1b[0mx\x1b[1;25r\x1b[25;1H\x1b"
-            "D\x1b[r\x1b[25;1H");
-  // The driver's clear erases the 25 rows and homes.
+            "\x1b[25;1H\x1b[0mx\x1b[25;1H\x1b"
+            "D");
+  // The driver's clear erases the terminal and homes.
   video.write_console(bytes_of("\x1b[2J"));
-  std::string expected;
-  for (int row = 1; row <= 25; ++row) expected += "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
-  EXPECT_EQ(output(), expected + "\x1b[1;1H");
+  EXPECT_EQ(output(), "\x1b[H\x1b[2J");
   EXPECT_EQ(port.questions(), 0) << "the program placed the cursor before writing";
 }
 
@@ -219,14 +218,13 @@ TEST_F(TerminalVideoTest, SmallerTerminalShowsTheCellsThatFit) {
   video.teletype('z');
   EXPECT_EQ(output(), "\x1b[3;59H\x1b[0mab");
   EXPECT_EQ(video.shadow().row_text(2).substr(58, 4), "abcd");
-  // A scroll moves the rows that are shown and brings the one below them up into the last.
+  // A scroll of the screen moves the terminal and brings the row below it up into its last.
   video.set_cursor({24, 0});
   video.teletype('\n');
   EXPECT_EQ(video.shadow().row_text(19).substr(0, 1), "z");
-  const std::string scrolled =
-      "\x1b[1;20r\x1b[20;1H\x1b"
-      "D\x1b[r\x1b[20;1Hz  ";
-  EXPECT_EQ(output().substr(0, scrolled.size()), scrolled);
+  EXPECT_EQ(output(),
+            "\x1b[20;1H\x1b"
+            "D\x1b[2Kz");
 
   video.set_terminal_size(40, 120);
   EXPECT_TRUE(video.shows_whole_screen());

@@ -10,14 +10,14 @@ e2e_cleanup() { e2e_stop; rm -rf "$e2e_dir"; }
 trap e2e_cleanup EXIT
 
 # Runs a bash script (from standard input) in a fresh terminal, in a folder of its own: 80 x 25
-# unless e2e_columns and e2e_rows say otherwise.
+# unless e2e_columns and e2e_rows say otherwise, in a UTF-8 locale unless the script sets one.
 e2e_start() {
   # A server of its own for each session: reusing a socket just stopped can fail to start.
   e2e_sessions=$((e2e_sessions + 1))
   e2e_socket="dosdeck-e2e-$$-$e2e_sessions"
   cat > "$e2e_dir/scenario.sh"
   e2e_tmux new-session -d -x "${e2e_columns:-80}" -y "${e2e_rows:-25}" -s e2e -c "$e2e_dir" \
-    "env TERM=xterm bash --norc --noprofile scenario.sh; sleep 600"
+    "env TERM=xterm LC_ALL=C.UTF-8 bash --norc --noprofile scenario.sh; sleep 600"
 }
 
 e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
