@@ -376,6 +376,11 @@ std::uint8_t Interpreter::start_batch(const dos::HostName& file, std::string_vie
   }
   shell_.batches.push_back(std::move(batch));
   run_batches(depth);
+  if (depth == 0 && std::exchange(batch_job_broken_, false)) {
+    // The job ended at the user's word on a break: the command that started it ends as a
+    // program ended by Ctrl-C does, so whoever started the interpreter learns it too.
+    throw common::ProgramEnd{0, common::EndKind::kBreak};
+  }
   return shell_.exit_code;
 }
 
@@ -419,6 +424,7 @@ bool Interpreter::terminate_batch_job() {
     const std::optional<screen::KeyCode> key = shell_.read_key_or_break();
     if (!key || *key == 'Y' || *key == 'y') {
       shell_.print("Y\r\n");
+      batch_job_broken_ = true;
       return true;
     }
     if (*key == 'N' || *key == 'n') {

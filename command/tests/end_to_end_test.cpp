@@ -130,10 +130,27 @@ TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
   EXPECT_EQ(exit_code(finished), 0);
 }
 
-TEST_F(EndToEndTest, ACtrlCEndInAProgramEndsTheInterpreterByCtrlC) {
-  const Finished ended = command({"/C", "brk"});
-  ASSERT_TRUE(WIFSIGNALED(ended.status));
-  EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+// A program ended by Ctrl-C, and a batch job ended at the question (here by the end of input),
+// end the interpreter alike: by SIGINT, which a shell reports as 130, and nothing after runs.
+TEST_F(EndToEndTest, ABreakEndsTheInterpreterByCtrlC) {
+  tmp.write("ask.bat", "@echo off\r\nbrk\r\necho after\r\n");
+  tmp.write("outer.bat", "@echo off\r\ncall ask\r\necho outer after\r\n");
+  struct Case {
+    const char* line;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"brk", ""},
+      {"ask", "Terminate batch job (Y/N)? Y\r\n"},
+      {"outer", "Terminate batch job (Y/N)? Y\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Finished ended = command({"/C", c.line});
+    EXPECT_EQ(ended.output, c.output);
+    ASSERT_TRUE(WIFSIGNALED(ended.status));
+    EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+  }
 }
 
 // A program of the suite on a machine whose starts are real.
