@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -151,6 +152,28 @@ TEST_F(EndToEndTest, ABreakEndsTheInterpreterByCtrlC) {
     ASSERT_TRUE(WIFSIGNALED(ended.status));
     EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
   }
+}
+
+// Output redirected into a file the disk cannot take (/dev/full answers every write as a full
+// disk does) is reported as DOS reports a full disk, and the line fails.
+TEST_F(EndToEndTest, RedirectedOutputADiskCannotTakeIsReported) {
+  tmp.make_folder("full");
+  if (symlink("/dev/full", (tmp / "full/OUT.TXT").c_str()) != 0 || access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  tmp.write("big.txt", std::string(100'000, 'b'));
+  tmp.write("screen.com", "\xB4\x09\xBA\x08\x01\xCD\x21\xC3shown$");
+  for (const char* line :
+       {"echo hello > full\\OUT.TXT", "echo hello >> full\\out.txt", "type big.txt > full\\OUT.TXT",
+        "copy big.txt con > full\\OUT.TXT", "dir > full\\OUT.TXT", "screen > full\\OUT.TXT"}) {
+    SCOPED_TRACE(line);
+    const Finished finished = command({"/C", line});
+    EXPECT_EQ(finished.output, "Insufficient disk space\r\n");
+    EXPECT_EQ(exit_code(finished), 1);
+  }
+  const Finished taken = command({"/C", "type big.txt > out.txt"});
+  EXPECT_EQ(exit_code(taken), 0);
+  EXPECT_EQ(tmp.read("out.txt").size(), 100'000u);
 }
 
 // A program of the suite on a machine whose starts are real.
