@@ -5,9 +5,14 @@
 
 #include <unistd.h>
 
+#include "dos/search_path.h"
+
 namespace host {
 
 HostMachine::HostMachine() {
+  // Started by a program of the suite, PATH came in the host's form; inside it is the DOS form
+  // that was set.
+  dos::take_back_dos_path(machine_.environment);
   if (bios_) {
     // Ordering: DOS output written before a BIOS request reaches the terminal before it, and
     // every BIOS request is answered before DOS output goes on.

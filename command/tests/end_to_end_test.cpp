@@ -176,6 +176,40 @@ TEST_F(EndToEndTest, RedirectedOutputADiskCannotTakeIsReported) {
   EXPECT_EQ(tmp.read("out.txt").size(), 100'000u);
 }
 
+// A batch file's DOS PATH reaches a host program as host folders; inside the interpreter, and
+// in a program of the suite it starts, PATH is what was set.
+TEST_F(EndToEndTest, AHostProgramGetsPathInTheHostsForm) {
+  environment.set("DOSDECK_DRIVE_D", tmp.path());
+  tmp.make_folder("pbin");
+  tmp.make_folder("usr");
+  tmp.write("pbin/showpath", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PATH\" \"$DOSDIR\" > seen.txt\n");
+  chmod((tmp / "pbin/showpath").c_str(), 0755);
+  const std::string pbin = tmp / "pbin";
+  const std::string usr = tmp / "usr";
+  struct Case {
+    const char* why;
+    std::string path;  // as the batch file sets it
+    std::string host;  // as the host program sees it
+  };
+  const Case cases[] = {
+      {"drive letters, any letter case", "D:\\PBIN;d:\\usr", pbin + ":" + usr},
+      {"folders that are not there are dropped",
+       "D:\\NOWHERE;D:\\PBIN;Q:\\BIN;D:\\PBIN\\SHOWPATH;D:\\USR", pbin + ":" + usr},
+      {"the current drive and folder", "PBIN;\\USR", pbin + ":" + usr},
+      {"host folders in a DOS form", pbin + ";D:\\USR", pbin + ":" + usr},
+      {"a host form passes as it is", pbin + ":/nowhere", pbin + ":/nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tmp.write("paths.bat", "@echo off\r\nset DOSDIR=C:\\DOS\r\nset PATH=" + c.path +
+                               "\r\nshowpath\r\npath\r\ndosdeck-command /c path\r\n");
+    const Finished finished = command({"/C", "paths"});
+    EXPECT_EQ(tmp.read("seen.txt"), c.host + "\nC:\\DOS\n");
+    EXPECT_EQ(finished.output, "PATH=" + c.path + "\r\nPATH=" + c.path + "\r\n");
+    EXPECT_EQ(exit_code(finished), 0);
+  }
+}
+
 // A program of the suite on a machine whose starts are real.
 class SuiteProgramTest : public EndToEndTest {
  protected:
