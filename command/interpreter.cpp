@@ -2,7 +2,8 @@
 // name stands for: a builtin, a DOS program image, or a host executable. A pipe is a temporary
 // file between two stages, which run one after the other as under DOS, so builtins, .COM images
 // and host programs can stand on either side of it alike; a stage's output reaches the file
-// through the interpreter (PipeFile), which so sees a full disk and ends the line there.
+// through the interpreter (PipeFile), which so sees a full disk and ends the line there. Once a
+// command whose output went into a file has ended, the console says whether the file took it all.
 #include "command/interpreter.h"
 
 #include <array>
@@ -271,6 +272,7 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
       output_to = output.get();
     }
 
+    dos::DosError lost = dos::DosError::kNone;
     {
       // Should the host refuse to point a handle, the command's data stays where it was.
       std::optional<dos::RedirectedHandle> pointed_input;
@@ -280,6 +282,17 @@ std::uint8_t Interpreter::run_line(std::string_view line) {
         pointed_output.emplace(run.machine.console, dos::kStandardOutput, output_to);
       }
       shell_.exit_code = run_command(stage.text, false);
+      if (output.open()) {
+        run.machine.console.flush();
+        lost = run.machine.console.output_failure();
+      }
+    }
+    if (lost != dos::DosError::kNone) {
+      // The file did not take what the command wrote: said on the screen, and the line's
+      // exit code, as for a copy that could not be written whole.
+      shell_.print_line(lost == dos::DosError::kDiskFull ? "Insufficient disk space"
+                                                          : "Write fault");
+      return shell_.exit_code = kFailed;
     }
     if (pipe) {
       dos::DosResult<Handle> file = pipe->finish();
@@ -376,6 +389,11 @@ std::uint8_t Interpreter::start_batch(const dos::HostName& file, std::string_vie
   }
   shell_.batches.push_back(std::move(batch));
   run_batches(depth);
+  if (depth == 0 && std::exchange(batch_job_broken_, false)) {
+    // The job ended at the user's word on a break: the command that started it ends as a
+    // program ended by Ctrl-C does, so whoever started the interpreter learns it too.
+    throw common::ProgramEnd{0, common::EndKind::kBreak};
+  }
   return shell_.exit_code;
 }
 
@@ -419,6 +437,7 @@ bool Interpreter::terminate_batch_job() {
     const std::optional<screen::KeyCode> key = shell_.read_key_or_break();
     if (!key || *key == 'Y' || *key == 'y') {
       shell_.print("Y\r\n");
+      batch_job_broken_ = true;
       return true;
     }
     if (*key == 'N' || *key == 'n') {

@@ -48,7 +48,8 @@ class Interpreter final : public CommandRunner {
                            std::string_view tail, bool called);
   // Runs batch lines until no more than `depth` batch files are under way.
   void run_batches(std::size_t depth);
-  // "Terminate batch job (Y/N)?": true for Y (or a second Ctrl-C, or the end of input).
+  // "Terminate batch job (Y/N)?": true for Y (or a second Ctrl-C, or the end of input), which
+  // also marks the job as ended by a break.
   bool terminate_batch_job();
   std::string prompt();
 
@@ -56,6 +57,9 @@ class Interpreter final : public CommandRunner {
   LineEditor editor_;
   // The last break came from a program that ended by Ctrl-C, not from a key read here.
   bool program_broke_ = false;
+  // The batch job ended at "Terminate batch job (Y/N)?": once every batch file is off, the
+  // start of the outermost one ends the command by a break.
+  bool batch_job_broken_ = false;
 };
 
 }  // namespace command

@@ -110,14 +110,6 @@ std::uint32_t found_size(const Run& run) { return run.files.search.record().size
 
 std::uint64_t found_host_size(const Run& run) { return run.files.search.record().host_size; }
 
-bool is_read_only_file(Run& run, std::string_view name) {
-  // A pattern names no one file: its first match could be another than the caller means.
-  if (dos::has_wildcard(text_bytes(name))) return false;
-  dos::FileSearch search;
-  if (!search.first(run.files.names, name, dos::attribute::kHidden)) return false;
-  return (search.record().attribute & dos::attribute::kReadOnly) != 0;
-}
-
 bool names_folder(Run& run, std::string_view pattern) {
   pattern = text_bytes(pattern);
   if (dos::has_wildcard(pattern)) return false;

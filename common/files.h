@@ -33,9 +33,6 @@ std::uint32_t found_size(const Run& run);
 // The same match's whole size, past 4 GiB too.
 std::uint64_t found_host_size(const Run& run);
 
-// Whether `name` names a read-only file (hidden ones too). Leaves the run's search as it is.
-bool is_read_only_file(Run& run, std::string_view name);
-
 // Whether `pattern` names an existing folder: a name without wildcards whose last part is a
 // folder (hidden ones too: on this host a folder is hidden only for the dot its name starts
 // with, and a user who names one means it), or a last part "." or "..". Leaves the run's search

@@ -255,20 +255,4 @@ void fill_file_control_blocks(std::string_view tail, FileControlBlock& first,
   second = file_control_block(words[1]);
 }
 
-std::vector<std::string> path_folders(std::string_view path) {
-  std::vector<std::string> folders;
-  std::string folder;
-  for (char c : path) {
-    const bool drive_colon = c == ':' && folder.size() == 1 && is_letter(folder[0]);
-    if (c == ';' || (c == ':' && !drive_colon)) {
-      if (!folder.empty()) folders.push_back(folder);
-      folder.clear();
-    } else {
-      folder += c;
-    }
-  }
-  if (!folder.empty()) folders.push_back(folder);
-  return folders;
-}
-
 }  // namespace common

@@ -13,6 +13,7 @@
 #include "dos/dos_error.h"
 #include "dos/dos_path.h"
 #include "dos/programs.h"
+#include "dos/search_path.h"
 
 namespace common {
 
@@ -54,9 +55,8 @@ dos::FileControlBlock file_control_block(std::string_view word);
 void fill_file_control_blocks(std::string_view tail, dos::FileControlBlock& first,
                               dos::FileControlBlock& second);
 
-// PATH's folders in order. ";" always separates; so does ":", except right after a single drive
-// letter ("C:\DOS;D:\UTIL" and "/usr/bin:/bin" both read as two folders). Empty entries go.
-std::vector<std::string> path_folders(std::string_view path);
+// PATH's folders in order, read as the host reads them for its programs (dos/search_path.h).
+using dos::path_folders;
 
 // The program file of the interpreter COMSPEC names: its value up to the first blank (and, when
 // that names no file, up to its first "/", a switch written against the name); our own

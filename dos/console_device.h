@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <span>
 
+#include "dos/dos_error.h"
+
 namespace dos {
 
 class ConsoleDevice {
@@ -15,6 +17,10 @@ class ConsoleDevice {
   // Standard output (file descriptor 1) was pointed elsewhere, or back, by handle
   // duplication; the caller flushed before. The device looks again at where its bytes go.
   virtual void standard_output_changed() {}
+  // kNone when every byte flushed since standard output was last pointed somewhere reached it;
+  // else the DOS error of the first write it refused (kDiskFull for a full disk), after which
+  // the rest was dropped. Asked after a flush. A device that cannot fail answers kNone.
+  virtual DosError output_failure() const { return DosError::kNone; }
   // A line a program reports an error with, without its line end. Shown on the screen as
   // usual; a device whose standard error is not that screen (a log) writes it there too, so the
   // error outlives the screen it was shown on. Dropped by default.

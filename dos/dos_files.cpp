@@ -102,6 +102,9 @@ DosResult<Handle> create_file(DosNames& names, std::string_view dos_name) {
   if (!admitted) return DosFailure{admitted.error()};
   if (!name->exists) {
     names.folders().added(name->folder, name->leaf);
+  } else if (S_ISCHR(admitted->info.mode)) {
+    // A device (a name linked to /dev/null, a terminal) has nothing to empty: it is written to
+    // as it is, as a host shell's ">" does.
   } else if (ftruncate(fd, 0) != 0) {
     const DosFailure failure = failure_from_errno();
     close_quietly(fd);

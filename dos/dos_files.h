@@ -29,7 +29,8 @@ enum class Access : std::uint8_t { kRead = 0, kWrite = 1, kReadWrite = 2 };
 // Function 3Dh. Folders, and read-only files asked for writing, are refused (kAccessDenied).
 DosResult<Handle> open_file(DosNames& names, std::string_view dos_name, Access access);
 
-// Function 3Ch: a new ordinary file, or an existing one emptied (never a read-only one).
+// Function 3Ch: a new ordinary file, or an existing one emptied (never a read-only one); an
+// existing character device is opened as it is.
 DosResult<Handle> create_file(DosNames& names, std::string_view dos_name);
 // Function 41h.
 DosStatus delete_file(DosNames& names, std::string_view dos_name);

@@ -121,7 +121,7 @@ void HostConsole::flush() {
 void HostConsole::standard_output_changed() {
   examine_output();
   translator_.reset();
-  output_broken_ = false;
+  output_failure_ = dos::DosError::kNone;
 }
 
 void HostConsole::error_line(std::span<const std::uint8_t> line) {
@@ -158,7 +158,7 @@ void HostConsole::write_with_returns(std::span<const std::uint8_t> bytes) {
 
 void HostConsole::write_out(std::string_view bytes) {
   if (!bytes.empty() && before_output_) before_output_();
-  while (!bytes.empty() && !output_broken_) {
+  while (!bytes.empty() && output_failure_ == dos::DosError::kNone) {
     const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
     ++write_calls_;
     if (n > 0) {
@@ -166,8 +166,9 @@ void HostConsole::write_out(std::string_view bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      // Output DOS cannot deliver (a full disk, a closed pipe) is lost without notice.
-      output_broken_ = true;
+      // Output DOS cannot deliver (a full disk, a closed pipe) is dropped; whoever pointed
+      // standard output there asks whether it all arrived.
+      output_failure_ = n == 0 ? dos::DosError::kDiskFull : dos::last_dos_error();
     }
   }
 }

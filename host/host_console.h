@@ -31,6 +31,7 @@ class HostConsole final : public dos::ConsoleDevice {
 
   // Looks again whether standard output is this terminal, another one, or a file or pipe.
   void standard_output_changed() override;
+  dos::DosError output_failure() const override { return output_failure_; }
   // Written to standard error as a UTF-8 text line when standard error is not the terminal
   // drawn on. Without a terminal the teletype's text lines carry it already.
   void error_line(std::span<const std::uint8_t> line) override;
@@ -82,7 +83,8 @@ class HostConsole final : public dos::ConsoleDevice {
   Translator translator_;
   std::string buffer_;  // for kOtherTerminal and kRaw
   std::string scratch_;
-  bool output_broken_ = false;
+  // The first write standard output refused; the bytes after it are dropped.
+  dos::DosError output_failure_ = dos::DosError::kNone;
   std::uint64_t write_calls_ = 0;
   std::function<void()> before_output_;
 };

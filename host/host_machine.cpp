@@ -5,12 +5,16 @@
 
 #include <unistd.h>
 
+#include "dos/search_path.h"
 #include "host/terminal_type.h"
 #include "screen/terminal_codes.h"
 
 namespace host {
 
 HostMachine::HostMachine() {
+  // Started by a program of the suite, PATH came in the host's form; inside it is the DOS form
+  // that was set.
+  dos::take_back_dos_path(machine_.environment);
   if (bios_) {
     // Ordering: DOS output written before a BIOS request reaches the terminal before it, and
     // every BIOS request is answered before DOS output goes on.

@@ -24,6 +24,7 @@
 #include "com/com_program.h"
 #include "dos/command_tail.h"
 #include "dos/dos_name.h"
+#include "dos/search_path.h"
 
 namespace host {
 
@@ -138,7 +139,8 @@ dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStar
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::string tail_entry = tail_variable(program, start.tail.substr(0, dos::kMaxCommandTail));
-  std::vector<std::string> block = start.environment.entries();
+  // A host program reads PATH in its own form; a program of the suite takes the DOS form back.
+  std::vector<std::string> block = dos::host_program_entries(start.environment);
   std::vector<char*> envp = child_environment(block, tail_entry);
 
   machine_.console.flush();

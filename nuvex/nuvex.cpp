@@ -1,7 +1,8 @@
 // NUVEX's steps: the command line or the prompt screens give the two filespecs, the source is
 // tested, every match is copied under the newer-only rule, and the syntax reminder ends the
-// run. All output goes through the BIOS. A file an error keeps from being copied is reported
-// and makes the exit code 1; the copy goes on with the next match either way.
+// run. All output goes through the BIOS. A file an error keeps from being copied (a read-only
+// target older than its source among them) is reported and makes the exit code 1, as a source
+// that matches nothing does; the copy goes on with the next match either way.
 #include "nuvex/nuvex.h"
 
 #include <optional>
@@ -150,7 +151,8 @@ void Nuvex::not_found() {
   common::print_text(run_, "\n\r\r\n");
   common::log_error_line(run_, line);
   common::wait_key_seconds(run_, "3");
-  syntax_reminder_and_end("0");
+  // Nothing was copied: a script must not take a source that is not there for a done copy.
+  syntax_reminder_and_end("1");
 }
 
 void Nuvex::syntax_reminder_and_end(const char* exit_code) {
@@ -196,14 +198,10 @@ CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first
         ++tally.skipped;
         break;
       case common::CopyOutcome::kFailed:
-        // A read-only target refused by the copy is the safeguard working, not an error.
-        if (result.error == dos::DosError::kAccessDenied &&
-            common::is_read_only_file(run, to->view())) {
-          ++tally.skipped;
-        } else {
-          report_failure(run, result.error, *match, to->view());
-          ++tally.failed;
-        }
+        // A read-only target older than its source is among these: it is never replaced, but
+        // the destination is not up to date, and the user is told so.
+        report_failure(run, result.error, *match, to->view());
+        ++tally.failed;
         break;
     }
   }

@@ -10,7 +10,8 @@
 namespace nuvex {
 
 // What the copy of every match came to. Skips are on purpose (a target as new as its source or
-// newer, a read-only target); failures are files an error kept from being copied.
+// newer, read-only or not); failures are files an error kept from being copied, a read-only
+// target older than its source among them.
 struct CopyTally {
   int copied = 0;
   int skipped = 0;
@@ -23,7 +24,8 @@ struct CopyTally {
 // error report for each file that fails. It is the program's copying step without its screens.
 CopyTally copy_matches(common::Run& run, std::string_view source, std::string_view target);
 
-// The whole program. Exit code 0, or 1 when any file failed to copy.
+// The whole program. Exit code 0, or 1 when the source matches nothing or any file failed to
+// copy.
 void run(common::Run& run);
 
 }  // namespace nuvex

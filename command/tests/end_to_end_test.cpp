@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -130,10 +131,83 @@ TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
   EXPECT_EQ(exit_code(finished), 0);
 }
 
-TEST_F(EndToEndTest, ACtrlCEndInAProgramEndsTheInterpreterByCtrlC) {
-  const Finished ended = command({"/C", "brk"});
-  ASSERT_TRUE(WIFSIGNALED(ended.status));
-  EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+// A program ended by Ctrl-C, and a batch job ended at the question (here by the end of input),
+// end the interpreter alike: by SIGINT, which a shell reports as 130, and nothing after runs.
+TEST_F(EndToEndTest, ABreakEndsTheInterpreterByCtrlC) {
+  tmp.write("ask.bat", "@echo off\r\nbrk\r\necho after\r\n");
+  tmp.write("outer.bat", "@echo off\r\ncall ask\r\necho outer after\r\n");
+  struct Case {
+    const char* line;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"brk", ""},
+      {"ask", "Terminate batch job (Y/N)? Y\r\n"},
+      {"outer", "Terminate batch job (Y/N)? Y\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const Finished ended = command({"/C", c.line});
+    EXPECT_EQ(ended.output, c.output);
+    ASSERT_TRUE(WIFSIGNALED(ended.status));
+    EXPECT_EQ(WTERMSIG(ended.status), SIGINT);
+  }
+}
+
+// Output redirected into a file the disk cannot take (/dev/full answers every write as a full
+// disk does) is reported as DOS reports a full disk, and the line fails.
+TEST_F(EndToEndTest, RedirectedOutputADiskCannotTakeIsReported) {
+  tmp.make_folder("full");
+  if (symlink("/dev/full", (tmp / "full/OUT.TXT").c_str()) != 0 || access("/dev/full", W_OK) != 0) {
+    GTEST_SKIP() << "no /dev/full";
+  }
+  tmp.write("big.txt", std::string(100'000, 'b'));
+  tmp.write("screen.com", "\xB4\x09\xBA\x08\x01\xCD\x21\xC3shown$");
+  for (const char* line :
+       {"echo hello > full\\OUT.TXT", "echo hello >> full\\out.txt", "type big.txt > full\\OUT.TXT",
+        "copy big.txt con > full\\OUT.TXT", "dir > full\\OUT.TXT", "screen > full\\OUT.TXT"}) {
+    SCOPED_TRACE(line);
+    const Finished finished = command({"/C", line});
+    EXPECT_EQ(finished.output, "Insufficient disk space\r\n");
+    EXPECT_EQ(exit_code(finished), 1);
+  }
+  const Finished taken = command({"/C", "type big.txt > out.txt"});
+  EXPECT_EQ(exit_code(taken), 0);
+  EXPECT_EQ(tmp.read("out.txt").size(), 100'000u);
+}
+
+// A batch file's DOS PATH reaches a host program as host folders; inside the interpreter, and
+// in a program of the suite it starts, PATH is what was set.
+TEST_F(EndToEndTest, AHostProgramGetsPathInTheHostsForm) {
+  environment.set("DOSDECK_DRIVE_D", tmp.path());
+  tmp.make_folder("pbin");
+  tmp.make_folder("usr");
+  tmp.write("pbin/showpath", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$PATH\" \"$DOSDIR\" > seen.txt\n");
+  chmod((tmp / "pbin/showpath").c_str(), 0755);
+  const std::string pbin = tmp / "pbin";
+  const std::string usr = tmp / "usr";
+  struct Case {
+    const char* why;
+    std::string path;  // as the batch file sets it
+    std::string host;  // as the host program sees it
+  };
+  const Case cases[] = {
+      {"drive letters, any letter case", "D:\\PBIN;d:\\usr", pbin + ":" + usr},
+      {"folders that are not there are dropped",
+       "D:\\NOWHERE;D:\\PBIN;Q:\\BIN;D:\\PBIN\\SHOWPATH;D:\\USR", pbin + ":" + usr},
+      {"the current drive and folder", "PBIN;\\USR", pbin + ":" + usr},
+      {"host folders in a DOS form", pbin + ";D:\\USR", pbin + ":" + usr},
+      {"a host form passes as it is", pbin + ":/nowhere", pbin + ":/nowhere"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tmp.write("paths.bat", "@echo off\r\nset DOSDIR=C:\\DOS\r\nset PATH=" + c.path +
+                               "\r\nshowpath\r\npath\r\ndosdeck-command /c path\r\n");
+    const Finished finished = command({"/C", "paths"});
+    EXPECT_EQ(tmp.read("seen.txt"), c.host + "\nC:\\DOS\n");
+    EXPECT_EQ(finished.output, "PATH=" + c.path + "\r\nPATH=" + c.path + "\r\n");
+    EXPECT_EQ(exit_code(finished), 0);
+  }
 }
 
 // A program of the suite on a machine whose starts are real.

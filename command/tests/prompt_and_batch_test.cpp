@@ -24,6 +24,7 @@ constexpr screen::KeyCode kF3 = 0x3D00;
 struct Outcome {
   int exit_code;
   std::string output;
+  common::EndKind kind = common::EndKind::kNormal;
 };
 
 class PromptAndBatchTest : public ::testing::Test {
@@ -32,7 +33,7 @@ class PromptAndBatchTest : public ::testing::Test {
   Outcome run(std::string_view tail) {
     tm.console.clear();
     const common::ProgramEnd end = common::execute(tm.machine, tail, command::run);
-    return {end.exit_code, tm.console.bytes()};
+    return {end.exit_code, tm.console.bytes(), end.kind};
   }
   Outcome command(std::string_view line) { return run(" /C " + std::string(line)); }
 
@@ -129,6 +130,47 @@ TEST_F(PromptAndBatchTest, ABreakAtPauseOrInAProgramAsksToo) {
             "Strike a key when ready . . . ^C\r\nTerminate batch job (Y/N)? N\r\n"
             "after pause\r\n"
             "Terminate batch job (Y/N)? Y\r\n");
+}
+
+// A batch job the user ends at the question ends `/C` as a break does, so a script that started
+// the interpreter learns the job did not finish; answered N, the job goes on. At the prompt the
+// interpreter itself goes on.
+TEST_F(PromptAndBatchTest, ABatchJobEndedAtTheQuestionEndsTheCommandByABreak) {
+  tmp.write("tool.com", "");
+  tmp.write("ask.bat", "@echo off\r\ntool\r\necho after\r\n");
+  tmp.write("outer.bat", "@echo off\r\ncall ask\r\necho outer after\r\n");
+  constexpr dos::ExitWord kCtrlCEnd = dos::make_exit_word(dos::EndedBy::kCtrlC, 0);
+  struct Case {
+    const char* why;
+    std::string tail;
+    const char* keys;
+    const char* output;
+    common::EndKind kind;
+  };
+  // The prompt first: once its input has ended, a keyboard stays ended.
+  const Case cases[] = {
+      {"at the prompt: a fresh prompt", "", "ask\ryexit\r",
+       ">ask\r\nTerminate batch job (Y/N)? Y\r\n\r\n>exit\r\n", common::EndKind::kNormal},
+      {"the end of input answers Y", " /C ask", "", "Terminate batch job (Y/N)? Y\r\n",
+       common::EndKind::kBreak},
+      {"answered Y", " /C ask", "y", "Terminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
+      {"answered N", " /C ask", "n", "Terminate batch job (Y/N)? N\r\nafter\r\n",
+       common::EndKind::kNormal},
+      {"a called batch file: one question, the caller ends too", " /C outer", "",
+       "Terminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
+      {"started by FOR: the rest of its set does not run", " /C for %a in (1 2) do ask", "",
+       "Terminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
+  };
+  tm.machine.environment.set("PROMPT", "$G");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    tm.programs.answer(kCtrlCEnd);
+    tm.keyboard.type(c.keys);
+    const Outcome outcome = run(c.tail);
+    EXPECT_EQ(outcome.output, c.output);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_TRUE(tm.keyboard.exhausted());
+  }
 }
 
 TEST_F(PromptAndBatchTest, TheMachinesBuiltins) {

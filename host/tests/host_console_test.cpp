@@ -2,6 +2,7 @@
 // console driver's sequences, in order with the BIOS drawing) and anywhere else (raw bytes).
 #include "host/host_console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -148,6 +149,29 @@ TEST_F(HostConsoleTest, RedirectionIsNoticedWhenAnnounced) {
   redirected.flush();
   EXPECT_EQ(file.contents(), "\xC4");
   EXPECT_EQ(output(), "");
+  close(standard_output);
+}
+
+// The interpreter asks after a redirected command whether the file took everything.
+TEST_F(HostConsoleTest, AWriteTheFileRefusesIsToldUntilOutputMovesOn) {
+  const int standard_output = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (standard_output < 0) GTEST_SKIP() << "no /dev/full";
+  HostConsole full{terminal, video, standard_output};
+  full.write(bytes_of("hello\r\n"));
+  full.flush();
+  EXPECT_EQ(full.output_failure(), dos::DosError::kDiskFull);
+  full.write(bytes_of("more"));
+  full.flush();
+  EXPECT_EQ(full.write_calls(), 1u) << "the rest is dropped, not tried again";
+
+  TempFile file;
+  dup2(file.fd(), standard_output);
+  full.standard_output_changed();
+  EXPECT_EQ(full.output_failure(), dos::DosError::kNone);
+  full.write(bytes_of("taken"));
+  full.flush();
+  EXPECT_EQ(full.output_failure(), dos::DosError::kNone);
+  EXPECT_EQ(file.contents(), "taken");
   close(standard_output);
 }
 

@@ -230,6 +230,8 @@ TEST_F(NuvexTest, OnlyLaterFilesReplaceTheirTargets) {
       {"missing.txt", kOld, std::nullopt, false, true},
       {"only.txt", std::nullopt, kOld, false, false},
       {"locked.txt", kOld + kDay, kOld, true, false},
+      {"lockedequal.txt", kOld, kOld, true, false},
+      {"lockednewer.txt", kOld - kDay, kOld, true, false},
   };
   for (const Entry& e : entries) {
     if (e.source) file(std::string("SRC/") + e.name, std::string("new ") + e.name, *e.source);
@@ -248,10 +250,15 @@ TEST_F(NuvexTest, OnlyLaterFilesReplaceTheirTargets) {
   }
   EXPECT_FALSE(tmp.exists("DST/.hidden.txt"));
   EXPECT_EQ(tmp.listing("DST"),
-            "equal.txt locked.txt missing.txt newer.txt older.txt only.txt twosec.txt");
-  // Skips on purpose, the read-only target among them, are no failures.
-  EXPECT_EQ(end.exit_code, 0);
-  EXPECT_FALSE(ever_shown("ERROR"));
+            "equal.txt locked.txt lockedequal.txt lockednewer.txt missing.txt newer.txt "
+            "older.txt only.txt twosec.txt");
+  // A target as new as its source or newer is skipped on purpose, read-only or not; a
+  // read-only one that is older leaves the destination behind, and says so.
+  EXPECT_EQ(end.exit_code, 1);
+  EXPECT_EQ(
+      tm.console.error_lines(),
+      (std::vector<std::string>{"*** ERROR ***  Access denied",
+                                "               C:\\SRC\\locked.txt to C:\\DST\\locked.txt"}));
 }
 
 TEST_F(NuvexTest, SourcesAndTargetsInTheirForms) {
@@ -365,7 +372,7 @@ TEST_F(NuvexTest, ASourceThatMatchesNothingIsReportedAndNothingIsCopied) {
     tm.keyboard.type(c.typed);
     const std::int64_t start = tm.clock.now_ms();
     const common::ProgramEnd end = nuvex(c.tail);
-    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(end.exit_code, 1) << "nothing was copied";
     EXPECT_TRUE(tm.keyboard.exhausted()) << "no prompt for the target after a missing source";
     const WatchedVideo::Picture* shown = first_showing("Unable to verify");
     ASSERT_NE(shown, nullptr);

@@ -56,14 +56,14 @@ clear
 mkdir two && cd two && mkdir src
 printf a > src/a.txt
 "$nuvex" 'src\*.XYZ' dst
-echo "rc=\$?"
+echo "not found rc=\$?"
 "$nuvex" 'src\*.TXT' 'nowhere\'
 echo "rc=\$?"
 SCRIPT
 # The reminder of the syntax clears the screen after each message: each is waited for in turn.
 hl_keys <<'KEYS'
 wait match ^ Unable to verify existance of Source Filespec src\\\*\.XYZ$
-wait match ^rc=0
+wait match ^not found rc=1
 wait match ^\*\*\* ERROR \*\*\*  Path not found$
 wait match ^               src\\a\.txt to nowhere\\a\.txt$
 wait match ^rc=1

@@ -23,7 +23,7 @@ set +e
 detached "$bin/nuvex" nothere.txt x
 status=$?
 set -e
-[ "$status" = 0 ] || fail "NUVEX on a missing source ended with $status"
+[ "$status" = 1 ] || fail "NUVEX on a missing source ended with $status"
 grep -qx ' Unable to verify existance of Source Filespec nothere.txt' err.txt ||
   fail "no not-found line from NUVEX"
 grep -qx 'SYNTAX---:  NUVEX \[Source\] \[Destination\]' err.txt || fail "no NUVEX syntax lines"
