@@ -76,8 +76,9 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule);
 void report_dos_error(Run& run, std::uint16_t code);
 void report_dos_error(Run& run, dos::DosError error);
 
-// A line that reports an error, handed to the console as one, without its line end: where
-// standard error is not the screen (a log), the line is kept there too. Prints nothing.
+// A line that reports an error (or a change the program made to what it was given, such as a
+// text converted), handed to the console as one, without its line end: where standard error is
+// not the screen (a log), the line is kept there too. Prints nothing.
 void log_error_line(Run& run, std::string_view line);
 
 // Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
