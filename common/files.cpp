@@ -110,6 +110,26 @@ std::uint32_t found_size(const Run& run) { return run.files.search.record().size
 
 std::uint64_t found_host_size(const Run& run) { return run.files.search.record().host_size; }
 
+dos::DosResult<std::string> read_match(Run& run, std::size_t most) {
+  flush_output(run);
+  dos::DosResult<dos::OpenFile> opened =
+      dos::open_file(run.files.names, run.files.search.host_name(), dos::Access::kRead);
+  if (!opened) return dos::DosFailure{opened.error()};
+  const dos::FileHandle file(opened->handle);
+  std::string bytes;
+  bytes.reserve(std::min<std::uint64_t>(most, opened->info.size));
+  std::array<std::uint8_t, 16384> chunk{};
+  while (bytes.size() < most) {
+    const std::size_t wanted = std::min(chunk.size(), most - bytes.size());
+    const dos::DosResult<std::size_t> got =
+        dos::read_handle(file.get(), std::span(chunk).first(wanted));
+    if (!got) return dos::DosFailure{got.error()};
+    if (*got == 0) break;
+    bytes.append(reinterpret_cast<const char*>(chunk.data()), *got);
+  }
+  return bytes;
+}
+
 bool names_folder(Run& run, std::string_view pattern) {
   pattern = text_bytes(pattern);
   if (dos::has_wildcard(pattern)) return false;
@@ -285,6 +305,20 @@ int delete_matches(Run& run, std::string_view filespec) {
     if (dos::delete_file(run.files.names, run.files.search.host_name())) ++deleted;
   }
   return deleted;
+}
+
+dos::DosStatus write_own_file(Run& run, std::string_view file_name, std::string_view bytes) {
+  flush_output(run);
+  dos::DosResult<Handle> opened = dos::create_own_file(run.files.names, file_name);
+  if (!opened) return dos::DosFailure{opened.error()};
+  dos::FileHandle file(*opened);
+  const dos::DosResult<std::size_t> written = dos::write_handle(
+      file.get(), {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  const dos::DosStatus closed = dos::close_handle(file.release());
+  if (written && *written == bytes.size() && closed) return dos::Done{};
+  (void)dos::delete_file(run.files.names, file_name);
+  if (!written) return dos::DosFailure{written.error()};
+  return dos::DosFailure{closed ? DosError::kDiskFull : closed.error()};
 }
 
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/run.h"
@@ -32,6 +33,10 @@ std::optional<Text> find_next(Run& run);
 std::uint32_t found_size(const Run& run);
 // The same match's whole size, past 4 GiB too.
 std::uint64_t found_host_size(const Run& run);
+
+// At most `most` bytes from the start of the match of the latest find_first or find_next, read
+// by the host name the search found (a stand-in names no file).
+dos::DosResult<std::string> read_match(Run& run, std::size_t most);
 
 // Whether `pattern` names an existing folder: a name without wildcards whose last part is a
 // folder (hidden ones too: on this host a folder is hidden only for the dot its name starts
@@ -68,8 +73,9 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule);
 void report_dos_error(Run& run, std::uint16_t code);
 void report_dos_error(Run& run, dos::DosError error);
 
-// A line that reports an error, handed to the console as one, without its line end: where
-// standard error is not the screen (a log), the line is kept there too. Prints nothing.
+// A line that reports an error (or a change the program made to what it was given, such as a
+// text converted), handed to the console as one, without its line end: where standard error is
+// not the screen (a log), the line is kept there too. Prints nothing.
 void log_error_line(Run& run, std::string_view line);
 
 // Deletes every match of `filespec`; failures are passed over. Answers how many were deleted.
@@ -80,6 +86,11 @@ int delete_matches(Run& run, std::string_view filespec);
 // it never follows a link nor opens anything but a plain file of this user's (a stale one is
 // removed and created anew); anything else under the name is refused and left as it is.
 enum class FileWrite : std::uint8_t { kCreate, kAppend, kCreateOwn, kAppendOwn };
+
+// Makes a file of the program's own under a fixed name (as kCreateOwn does) holding exactly
+// `bytes`, which no escape notation touches. A write cut short (a full disk) takes the part
+// written away again and answers kDiskFull.
+dos::DosStatus write_own_file(Run& run, std::string_view file_name, std::string_view bytes);
 
 // Points standard output at the file (created afresh, or opened at its end to add to it) and
 // runs `print` in DOS output mode, so everything it prints with print_text lands in the file;

@@ -1,11 +1,15 @@
 // PLATGEN: the checks (both names given and safe to put on a command line, the source found and
 // not too large), the header written into the temporary file by pointing standard output at it,
-// the copy command that joins header and text, the clean-up and the closing notes.
+// the copy command that joins header and text, the clean-up and the closing notes. A source
+// written as UTF-8 is turned into code page 437 first and reaches the copy command as a second
+// temporary file, so the screen file is the same header, text and end mark either way.
 #include "platgen/platgen.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/keys.h"
@@ -13,12 +17,15 @@
 #include "common/programs.h"
 #include "common/screen.h"
 #include "common/text.h"
+#include "common/utf8_text.h"
 
 namespace platgen {
 
 namespace {
 
 constexpr const char* kTemporary = "com\xFA\xFA\xFA\xFA.tmp";
+// The text of sources converted from UTF-8, in code page 437, beside the header.
+constexpr std::string_view kTextTemporary = "txt\xFA\xFA\xFA\xFA.tmp";
 
 // The header in the escape notation, in the three pieces it is written in.
 constexpr const char* kHeaderCode = "\\\\190\\\\23\\\\1\\\\172\\\\138\\\\208\\\\246\\\\208\\\\52\\\\229\\\\116\\\\7\\\\180";
@@ -30,6 +37,10 @@ constexpr const char* kHeaderEnd = "\\\\32\r\n";
 constexpr std::size_t kLongestNames = 91;
 // The most text a screen file can hold: its header and the text share one 64 KB segment.
 constexpr std::uint64_t kLargestSource = 63'900;
+// The most a source may hold on disk and still fit once converted: a code page 437 character is
+// at most three bytes of UTF-8, and a byte order mark three more. A larger one is too large
+// whatever it holds, so it is measured, never read.
+constexpr std::uint64_t kLargestReadable = kLargestSource * 3 + 3;
 
 constexpr const char* kHelp[] = {
     "Syntax---:  PLATGEN [Source.Ext] [Comname]\n\r",
@@ -71,6 +82,96 @@ bool write_header_piece(common::Run& run, common::FileWrite mode, const char* pi
       .ok();
 }
 
+// An error line: on the screen as PLATGEN's messages are, and kept by a log that standard
+// error goes to.
+void report(common::Run& run, std::string_view line) {
+  common::print_text(run, line);
+  common::print_text(run, "\n\r");
+  common::log_error_line(run, line);
+}
+
+// Something other than a plain file of ours holds the name (a link, say), or the disk is full:
+// no screen file is made from a header or a text that may not be whole.
+[[noreturn]] void temporary_file_refused(common::Run& run, std::string_view file,
+                                         dos::DosError error) {
+  std::string line = "Unable to write the temporary file ";
+  line += file;
+  line += error == dos::DosError::kDiskFull
+              ? ": the disk is full."
+              : ": its name is taken by a link or by a file that is not yours.";
+  report(run, line);
+  common::exit_with_code(run, "1");
+}
+
+// The sources as the screen file would carry them.
+struct SourceTexts {
+  // What the limit counts: a converted source's code page 437 bytes, any other's size on disk.
+  // Summed in 64 bits: a 32-bit sum lets a source of 4 GiB and a little more pass as small.
+  std::uint64_t size = 0;
+  // Every source's text up to its first end mark, as an ASCII copy takes each, for the join when
+  // one of them was converted; kept while within the limit.
+  std::string joined;
+  // One line for each source converted from UTF-8.
+  std::vector<std::string> conversions;
+  // The first source that could not be read: the copy command would report it, but a join
+  // made here cannot leave it out.
+  std::optional<std::pair<common::Text, dos::DosError>> unreadable;
+};
+
+std::string code_point_text(char32_t code_point) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string digits;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    const char digit = kDigits[(code_point >> shift) & 0xF];
+    if (digit != '0' || !digits.empty() || shift < 16) digits += digit;
+  }
+  return "U+" + digits;
+}
+
+// A character that code page 437 text has no byte for: named with its file, line and column
+// in the form editors jump to, before anything is written.
+[[noreturn]] void lacking_character(common::Run& run, std::string_view file,
+                                    const common::Cp437Text& text) {
+  std::string line(file);
+  line += ':' + std::to_string(text.lacking_at.line) + ':' +
+          std::to_string(text.lacking_at.column) + ": " + code_point_text(text.lacking) +
+          " is not in code page 437 text; nothing written";
+  report(run, line);
+  common::exit_with_code(run, "1");
+}
+
+// Each match of Source (the first one given), decided on its own: a valid UTF-8 text beyond
+// ASCII is converted, any other is taken as the code page 437 bytes it holds.
+SourceTexts read_sources(common::Run& run, const common::Text& first) {
+  SourceTexts texts;
+  for (std::optional<common::Text> match = first; match; match = common::find_next(run)) {
+    const std::uint64_t on_disk = common::found_host_size(run);
+    if (on_disk > kLargestReadable) {
+      texts.size += on_disk;
+      continue;
+    }
+    dos::DosResult<std::string> bytes = common::read_match(run, kLargestReadable);
+    if (!bytes) {
+      texts.size += on_disk;
+      if (!texts.unreadable) texts.unreadable.emplace(*match, bytes.error());
+      continue;
+    }
+    const common::Cp437Text text = common::cp437_text_from_utf8(*bytes);
+    if (text.form == common::Cp437Text::Form::kLacking) lacking_character(run, *match, text);
+    const bool converted = text.form == common::Cp437Text::Form::kConverted;
+    const std::string_view stored = converted ? text.text : *bytes;
+    texts.size += converted ? stored.size() : on_disk;
+    if (converted) {
+      std::string line(match->view());
+      line += ": converted from UTF-8 to code page 437";
+      if (text.dropped_byte_order_mark) line += ", byte order mark dropped";
+      texts.conversions.push_back(std::move(line));
+    }
+    if (texts.size <= kLargestSource) texts.joined += stored.substr(0, stored.find('\x1A'));
+  }
+  return texts;
+}
+
 }  // namespace
 
 void run(common::Run& run) {
@@ -86,20 +187,17 @@ void run(common::Run& run) {
     help(run);
   }
 
-  if (!common::find_first(run, source)) {
+  const std::optional<common::Text> first = common::find_first(run, source);
+  if (!first) {
     common::print_text(run, "Unable to locate a file named ");
     common::print_text(run, source);
     common::print_text(run, "\\\\33\n\r\r\n");
     common::wait_key_seconds(run, "2");
     help(run);
   }
-  // Summed in 64 bits: a 32-bit sum lets a source of 4 GiB and a little more pass as small.
-  std::uint64_t total = 0;
-  do {
-    total += common::found_host_size(run);
-  } while (common::find_next(run));
-  if (total > kLargestSource) {
-    const std::string size = std::to_string(total);
+  const SourceTexts texts = read_sources(run, *first);
+  if (texts.size > kLargestSource) {
+    const std::string size = std::to_string(texts.size);
     common::print_text(run, source);
     common::print_text(run, " has ");
     common::print_text(run, size);
@@ -108,28 +206,45 @@ void run(common::Run& run) {
     help(run);
   }
 
+  // Where a source was converted, the copy command joins the header with the converted text in
+  // place of Source; its command line must hold that name as it would Source.
+  const bool converted = !texts.conversions.empty();
+  if (converted) {
+    if (texts.unreadable) {
+      common::report_dos_error(run, texts.unreadable->second);
+      report(run, texts.unreadable->first);
+      common::exit_with_code(run, "1");
+    }
+    if (kTextTemporary.size() + name.size() > kLongestNames) help(run);
+    for (const std::string& line : texts.conversions) report(run, line);
+  }
+
   // The header goes in as three writes: created empty, created with the code, then added to.
   if (!write_header_piece(run, common::FileWrite::kCreateOwn, "") ||
       !write_header_piece(run, common::FileWrite::kCreateOwn, kHeaderCode) ||
       !write_header_piece(run, common::FileWrite::kAppendOwn, kHeaderCall) ||
       !write_header_piece(run, common::FileWrite::kAppendOwn, kHeaderEnd)) {
-    // Something other than a plain file of ours holds the name (a link, say): it is left as
-    // it is, and no screen file is made from a header that may not be whole.
-    common::print_text(run, "Unable to write the temporary file ");
-    common::print_text(run, kTemporary);
-    common::print_text(run, ": its name is taken by a link or by a file that is not yours.\n\r");
-    common::exit_with_code(run, "1");
+    // The name is left as it is.
+    temporary_file_refused(run, kTemporary, dos::DosError::kAccessDenied);
+  }
+  if (converted) {
+    if (const dos::DosStatus written = common::write_own_file(run, kTextTemporary, texts.joined);
+        !written) {
+      common::delete_matches(run, kTemporary);
+      temporary_file_refused(run, kTextTemporary, written.error());
+    }
   }
 
   common::Text tail = " /C copy ";
   tail.append(kTemporary);
   tail.append(" /b + ");
-  tail.append(source);
+  tail.append(converted ? kTextTemporary : source.view());
   tail.append(" /a ");
   tail.append(name);
   tail.append(".com \r");
   common::run_command(run, tail);
   common::delete_matches(run, kTemporary);
+  if (converted) common::delete_matches(run, kTextTemporary);
 
   common::print_text(run, "Program's Syntax is--:  ");
   common::print_text(run, name);

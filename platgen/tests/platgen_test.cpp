@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.h"
 #include "common/run.h"
 #include "screen/cp437.h"
 #include "testkit/temp_folder.h"
@@ -21,8 +22,14 @@ namespace {
 using testkit::ScopedCurrentDirectory;
 using testkit::TempFolder;
 
-// The temporary header file's name on disk (code page 437's middle dots as UTF-8).
+// The temporary header file's name on disk (code page 437's middle dots as UTF-8), and the one of
+// a text converted from UTF-8.
 const std::string kTemporary = "com····.tmp";
+const std::string kTextTemporary = "txt····.tmp";
+
+// The copy command's line that joins the header with a converted text.
+const std::string kConvertedTail =
+    " /C copy com\xFA\xFA\xFA\xFA.tmp /b + txt\xFA\xFA\xFA\xFA.tmp /a DOCS.com ";
 
 class PlatgenTest : public ::testing::Test {
  protected:
@@ -37,6 +44,9 @@ class PlatgenTest : public ::testing::Test {
       header_while_copying = folder.exists("work/" + kTemporary)
                                  ? folder.read("work/" + kTemporary)
                                  : std::string("(missing)");
+      text_while_copying = folder.exists("work/" + kTextTemporary)
+                               ? folder.read("work/" + kTextTemporary)
+                               : std::string("(missing)");
       return dos::ExitWord{0};
     });
     return common::execute(tm.machine, tail, platgen::run);
@@ -52,11 +62,18 @@ class PlatgenTest : public ::testing::Test {
     return out;
   }
 
+  // The lines a log would have got since `count` of them.
+  std::vector<std::string> error_lines_since(std::size_t count) const {
+    const std::vector<std::string>& all = tm.console.error_lines();
+    return {all.begin() + static_cast<std::ptrdiff_t>(count), all.end()};
+  }
+
   TempFolder folder;
   bool laid_out = lay_out(folder);
   ScopedCurrentDirectory cwd{folder / "work"};
   testkit::TestMachine tm{testkit::environment_of({{"COMSPEC", folder / "INTERP.COM"}})};
   std::string header_while_copying;
+  std::string text_while_copying;
 };
 
 TEST_F(PlatgenTest, WritesTheHeaderAndStartsTheCopyCommand) {
@@ -77,6 +94,153 @@ TEST_F(PlatgenTest, WritesTheHeaderAndStartsTheCopyCommand) {
   EXPECT_EQ(lines[4], "You may use Ctrl-S to toggle pause the STDOUT display and Ctrl-C to abort.");
   EXPECT_EQ(lines[6], "You may wish to use LZEXE on DOCS to save on space storage.");
   EXPECT_TRUE(tm.console.bytes().empty()) << "messages go through the BIOS";
+  EXPECT_EQ(text_while_copying, "(missing)") << "an ASCII text goes to the copy as it is";
+  EXPECT_TRUE(tm.console.error_lines().empty());
+}
+
+TEST_F(PlatgenTest, AUtf8TextReachesTheCopyAsCodePage437) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string converted;  // what the copy joins with the header
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"box characters and an accented letter", "╔══╗\r\n║café║\r\n╚══╝\r\n",
+       "\xC9\xCD\xCD\xBB\r\n\xBA"
+       "caf\x82\xBA\r\n\xC8\xCD\xCD\xBC\r\n",
+       "notes.txt: converted from UTF-8 to code page 437"},
+      {"a byte order mark dropped", "\xEF\xBB\xBF▒ ok", "\xB1 ok",
+       "notes.txt: converted from UTF-8 to code page 437, byte order mark dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("work/notes.txt", c.text);
+    tm.programs.clear();
+    tm.screen.set_mode(3);
+    const std::size_t logged = tm.console.error_lines().size();
+    EXPECT_EQ(platgen(" notes.txt docs").exit_code, 0);
+    ASSERT_EQ(tm.programs.starts().size(), 1u);
+    EXPECT_EQ(tm.programs.starts()[0].tail, kConvertedTail);
+    EXPECT_EQ(text_while_copying, c.converted);
+    EXPECT_EQ(header_while_copying.size(), common::kScreenFileHeader.size());
+    EXPECT_FALSE(folder.exists("work/" + kTemporary));
+    EXPECT_FALSE(folder.exists("work/" + kTextTemporary));
+    EXPECT_EQ(error_lines_since(logged), std::vector<std::string>{c.notice});
+    EXPECT_EQ(screen_lines()[0], c.notice);
+    EXPECT_EQ(screen_lines()[1].rfind("Program's Syntax is--:  DOCS", 0), 0u);
+  }
+}
+
+// Each match is decided on its own and cut at its own end mark, as the copy cuts each; the
+// text is joined in the order the search finds them, the order the copy would take them in.
+TEST_F(PlatgenTest, EveryMatchOfAWildcardIsDecidedOnItsOwn) {
+  const std::pair<std::string, std::string> parts[] = {
+      {"a.txt", "é\x1A, dropped"}, {"b.txt", "\x82 kept"}, {"c.txt", "ascii"}};
+  const std::pair<std::string, std::string> carried[] = {
+      {"parts\\a.txt", "\x82"}, {"parts\\b.txt", "\x82 kept"}, {"parts\\c.txt", "ascii"}};
+  folder.make_folder("work/parts");
+  for (const auto& [name, bytes] : parts) folder.write("work/parts/" + name, bytes);
+  std::string joined;
+  common::Run search(tm.machine);
+  for (auto match = common::find_first(search, "parts\\*.txt"); match;
+       match = common::find_next(search)) {
+    for (const auto& [name, text] : carried) joined += name == match->view() ? text : "";
+  }
+
+  EXPECT_EQ(platgen(" parts\\*.txt docs").exit_code, 0);
+  ASSERT_EQ(tm.programs.starts().size(), 1u);
+  EXPECT_EQ(tm.programs.starts()[0].tail, kConvertedTail);
+  EXPECT_EQ(text_while_copying, joined);
+  EXPECT_EQ(tm.console.error_lines(),
+            std::vector<std::string>{"parts\\a.txt: converted from UTF-8 to code page 437"});
+}
+
+TEST_F(PlatgenTest, TheLimitCountsTheBytesAConvertedTextComesTo) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool accepted;
+  };
+  std::string most;  // three bytes of UTF-8 each, one byte each once converted
+  for (std::size_t i = 0; i < 63'900; ++i) most += "═";
+  const Case cases[] = {
+      {"63,900 characters", most, true},
+      {"63,900 characters and a byte order mark", "\xEF\xBB\xBF" + most, true},
+      {"one character more", most + "═", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.write("work/notes.txt", c.text);
+    tm.programs.clear();
+    tm.screen.set_mode(3);
+    platgen(" notes.txt docs");
+    EXPECT_EQ(tm.programs.starts().size(), c.accepted ? 1u : 0u);
+    if (c.accepted) {
+      EXPECT_EQ(text_while_copying, std::string(63'900, '\xCD'));
+    } else {
+      EXPECT_EQ(screen_lines()[0], "notes.txt has 63901 bytes which excedes the 63,900 limit!");
+    }
+  }
+}
+
+TEST_F(PlatgenTest, TextsThatAreNotUtf8GoToTheCopyAsTheyAre) {
+  const std::string texts[] = {
+      "\xC9\xCD\xBB caf\x82\r\n",  // code page 437 bytes
+      "caf\xC3\xA9 then \x82",     // UTF-8 at first, broken later
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    folder.write("work/notes.txt", text);
+    tm.programs.clear();
+    EXPECT_EQ(platgen(" notes.txt docs").exit_code, 0);
+    ASSERT_EQ(tm.programs.starts().size(), 1u);
+    EXPECT_EQ(tm.programs.starts()[0].tail,
+              " /C copy com\xFA\xFA\xFA\xFA.tmp /b + notes.txt /a DOCS.com ");
+    EXPECT_EQ(text_while_copying, "(missing)");
+    EXPECT_TRUE(tm.console.error_lines().empty());
+  }
+}
+
+TEST_F(PlatgenTest, ACharacterCodePage437LacksIsNamedAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    const char* source;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a euro sign",
+       {{"notes.txt", "╔══╗\r\n║ 5€ ║\r\n"}},
+       "notes.txt",
+       "notes.txt:2:4: U+20AC is not in code page 437 text; nothing written"},
+      {"an arrow that would end the text",
+       {{"notes.txt", "Press → now"}},
+       "notes.txt",
+       "notes.txt:1:7: U+2192 is not in code page 437 text; nothing written"},
+      {"in one match of a wildcard",
+       {{"parts/a.txt", "é"}, {"parts/b.txt", "ok\n Ж"}},
+       "parts\\*.txt",
+       "parts\\b.txt:2:2: U+0416 is not in code page 437 text; nothing written"},
+  };
+  folder.write("work/DOCS.com", "an older screen file");
+  folder.make_folder("work/parts");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [name, bytes] : c.files) folder.write("work/" + name, bytes);
+    tm.programs.clear();
+    tm.screen.set_mode(3);
+    const std::size_t logged = tm.console.error_lines().size();
+    EXPECT_EQ(platgen(std::string(" ") + c.source + " docs").exit_code, 1);
+    EXPECT_TRUE(tm.programs.starts().empty());
+    EXPECT_FALSE(folder.exists("work/" + kTemporary));
+    EXPECT_FALSE(folder.exists("work/" + kTextTemporary));
+    EXPECT_EQ(folder.read("work/DOCS.com"), "an older screen file");
+    EXPECT_EQ(screen_lines()[0], c.error);
+    EXPECT_EQ(screen_lines()[1], "") << "no help, no notes";
+    EXPECT_EQ(error_lines_since(logged), std::vector<std::string>{c.error});
+    for (const auto& [name, bytes] : c.files) std::filesystem::remove(folder / ("work/" + name));
+  }
 }
 
 TEST_F(PlatgenTest, TheSizeOfEveryMatchCounts) {
