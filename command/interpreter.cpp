@@ -17,6 +17,7 @@
 #include "command/command_line.h"
 #include "command/pipe_file.h"
 #include "command/prompt.h"
+#include "common/about.h"
 #include "common/numbers.h"
 #include "common/programs.h"
 #include "common/screen.h"
@@ -160,6 +161,23 @@ std::optional<FoundProgram> find_program(common::Run& run, std::string_view name
   return std::nullopt;
 }
 
+// `COMMAND /?` (or --help, --version) that this interpreter runs itself, at its prompt or in a
+// batch file, is answered as DOS output, which `>` redirects; from a host shell host_main has
+// answered before the interpreter starts.
+bool answer_question(common::Run& run) {
+  const common::ProgramAbout* about = common::program_about(dos::kInterpreterFile);
+  const std::optional<std::string> text =
+      about ? common::answer(*about, common::question_in(run.command_tail)) : std::nullopt;
+  if (!text) return false;
+  std::string lines;
+  for (char c : *text) {
+    if (c == '\n') lines.push_back('\r');
+    lines.push_back(c);
+  }
+  run.machine.console.write({reinterpret_cast<const std::uint8_t*>(lines.data()), lines.size()});
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string_view> line_of_tail(std::string_view tail) {
@@ -178,6 +196,10 @@ std::optional<std::string_view> line_of_tail(std::string_view tail) {
 
 void run(common::Run& run) {
   common::set_dos_output(run);
+  if (answer_question(run)) {
+    common::end_with_code(run, "0");
+    return;
+  }
   const std::optional<std::string_view> line = line_of_tail(run.command_tail);
   Interpreter interpreter(run);
   const std::uint8_t code = line ? interpreter.execute(*line) : interpreter.interact();

@@ -2,10 +2,12 @@
 #include "common/host_main.h"
 
 #include <csignal>
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "common/about.h"
 #include "dos/command_tail.h"
 #include "screen/cp437.h"
 #include "host/host_machine.h"
@@ -25,7 +27,22 @@ std::string joined_words(const std::vector<std::string_view>& words) {
   return tail.substr(0, dos::kMaxCommandTail);
 }
 
+// Prints the answer when the tail asks the program for its usage or version.
+std::optional<int> answer_question(std::string_view tail) {
+  const Question question = question_in(tail);
+  if (question == Question::kNone) return std::nullopt;
+  const ProgramAbout* program = program_about(this_program_file());
+  if (program == nullptr) return std::nullopt;
+  const std::optional<std::string> text = answer(*program, question);
+  if (!text) return std::nullopt;
+  const bool written = std::fwrite(text->data(), 1, text->size(), stdout) == text->size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
+
+// A helper program of the tests is built without program_file.cpp.
+[[gnu::weak]] std::string_view this_program_file() { return {}; }
 
 int host_main(int argc, char** argv, ProgramSteps steps, TailFromArgv from_argv) {
   std::optional<std::string> tail = host::take_command_tail_from_parent();
@@ -34,6 +51,7 @@ int host_main(int argc, char** argv, ProgramSteps steps, TailFromArgv from_argv)
     tail = from_argv == TailFromArgv::kJoined ? joined_words(words)
                                               : dos::build_command_tail(words);
   }
+  if (const std::optional<int> answered = answer_question(*tail)) return *answered;
   ProgramEnd end;
   {
     host::HostMachine host;

@@ -4,9 +4,26 @@
 # file and runs it through the interpreter found beside the programs, runs the menu's background
 # and the demo batch file from the data folder, and shows the menu over its background inside the
 # console host.
+# Before that, without a terminal: every program answers --help and --version, is stripped and
+# has its manual page, and the licence is there.
 # Usage: check_installed.sh PREFIX
 set -euo pipefail
 prefix="$1"
+
+for program in framlo pickyn pickyn-level nuvex platgen zipslot grabkeep grabkeep-ctrlc \
+               tooldeck tooldeck-plain dosdeck dosdeck-command; do
+  usage="$(PATH="$prefix/bin:/usr/bin:/bin" "$program" --help < /dev/null)"
+  [[ "$usage" == "Usage: $program"* ]] || { echo "FAIL: $program --help: $usage"; exit 1; }
+  version="$(PATH="$prefix/bin:/usr/bin:/bin" "$program" --version < /dev/null)"
+  [[ "$version" =~ ^$program\ .*[0-9]$ ]] || { echo "FAIL: $program --version: $version"; exit 1; }
+  if readelf -S "$prefix/bin/$program" | grep -qE '\.(symtab|debug_info|comment)'; then
+    echo "FAIL: $prefix/bin/$program is not stripped"
+    exit 1
+  fi
+  [ -f "$prefix/share/man/man1/$program.1.gz" ] || { echo "FAIL: no manual page of $program"; exit 1; }
+done
+grep -q '^License: Expat' "$prefix/share/doc/dosdeck/copyright" || { echo "FAIL: no copyright file"; exit 1; }
+
 . "$(dirname "$0")/../tests/e2e/terminal.sh"
 environment="export PATH='$prefix/bin:/usr/bin:/bin'; unset COMSPEC"
 
