@@ -278,13 +278,7 @@ void TerminalVideo::draw(int row, int col, screen::Cell cell) {
 void TerminalVideo::scroll_terminal() {
   // The new bottom row takes the background of the current colours on most terminals.
   select_attribute(screen::kNormalAttribute);
-  const Spot bottom{terminal_rows_ - 1, 0};
-  if (terminal_cursor_ != bottom) {
-    scratch_.clear();
-    append_move(scratch_, bottom.row, bottom.col);
-    emit(scratch_);
-    terminal_cursor_ = bottom;
-  }
+  move_to(Spot{terminal_rows_ - 1, 0});
   emit(
       "\x1b"
       "D");
@@ -346,8 +340,9 @@ void TerminalVideo::write_picture() {
   }
 }
 
-void TerminalVideo::move_terminal_cursor(int row, int col) {
-  const Spot to{row + offset_, col};
+void TerminalVideo::move_terminal_cursor(int row, int col) { move_to(Spot{row + offset_, col}); }
+
+void TerminalVideo::move_to(Spot to) {
   if (terminal_cursor_ == to) return;
   scratch_.clear();
   append_move(scratch_, to.row, to.col);

@@ -114,8 +114,9 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // its rows written.
   void start_picture();
   void write_picture();
-  // To a cell of the PC screen.
+  // To a cell of the PC screen; to a cell of the terminal.
   void move_terminal_cursor(int row, int col);
+  void move_to(Spot to);
   void select_attribute(std::uint8_t attr);
   void emit(std::string_view bytes);
   void send_out();

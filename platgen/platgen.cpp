@@ -6,6 +6,7 @@
 #include "platgen/platgen.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,13 +120,9 @@ struct SourceTexts {
 };
 
 std::string code_point_text(char32_t code_point) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string digits;
-  for (int shift = 20; shift >= 0; shift -= 4) {
-    const char digit = kDigits[(code_point >> shift) & 0xF];
-    if (digit != '0' || !digits.empty() || shift < 16) digits += digit;
-  }
-  return "U+" + digits;
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code_point));
+  return text;
 }
 
 // A character that code page 437 text has no byte for: named with its file, line and column
