@@ -14,16 +14,19 @@ namespace {
 
 bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 
+// Opened without blocking, so no special file can hold a program in open() where no break
+// reaches it: a FIFO without a writer opens at once (and reads as empty), one without a reader
+// refuses to be opened for writing. A plain file ignores the flag.
 int open_flags(Access access) {
   switch (access) {
     case Access::kRead:
-      return O_RDONLY;
+      return O_RDONLY | O_NONBLOCK;
     case Access::kWrite:
-      return O_WRONLY;
+      return O_WRONLY | O_NONBLOCK;
     case Access::kReadWrite:
-      return O_RDWR;
+      return O_RDWR | O_NONBLOCK;
   }
-  return O_RDONLY;
+  return O_RDONLY | O_NONBLOCK;
 }
 
 DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
@@ -49,6 +52,12 @@ DosResult<OpenFile> admit(Handle handle, Access access, bool check_read_only) {
   if (S_ISDIR(st.st_mode) || (check_read_only && access != Access::kRead && is_read_only(st))) {
     close_quietly(handle);
     return DosFailure{DosError::kAccessDenied};
+  }
+  // A device or a FIFO is read and written as before, waiting for its data: only the open
+  // was not to wait.
+  if (!S_ISREG(st.st_mode)) {
+    const int flags = fcntl(handle, F_GETFL);
+    if (flags >= 0) fcntl(handle, F_SETFL, flags & ~O_NONBLOCK);
   }
   return OpenFile{handle, info_of(st)};
 }

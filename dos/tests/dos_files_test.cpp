@@ -81,6 +81,27 @@ TEST_F(DosFilesTest, WhatDosRefuses) {
   EXPECT_EQ(close_handle(*reading).error(), DosError::kInvalidHandle);
 }
 
+// A FIFO nobody has open at the other end: an open never waits for one, where no break could
+// reach the program. Read, it is empty; written, there is no one to take the bytes.
+TEST_F(DosFilesTest, AFifoWithNoOneAtTheOtherEndOpensWithoutWaiting) {
+  ASSERT_EQ(mkfifo((tmp / "fifo").c_str(), 0666), 0);
+  DosResult<Handle> reading = open_file(names, "C:\\FIFO", Access::kRead);
+  ASSERT_TRUE(reading);
+  EXPECT_EQ(read_all(*reading), "");
+  EXPECT_TRUE(close_handle(*reading));
+  EXPECT_FALSE(open_file(names, "C:\\FIFO", Access::kWrite));
+
+  // A writer that comes later is read to its end as before.
+  DosResult<Handle> piped = open_file(names, "C:\\FIFO", Access::kRead);
+  ASSERT_TRUE(piped);
+  const int writer = open((tmp / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(write(writer, "hi", 2), 2);
+  close(writer);
+  EXPECT_EQ(read_all(*piped), "hi");
+  EXPECT_TRUE(close_handle(*piped));
+}
+
 TEST_F(DosFilesTest, CreateEmptiesTheFileOfThatNameWhateverItsCase) {
   DosResult<Handle> file = create_file(names, "C:\\REPORT.TXT");
   ASSERT_TRUE(file);
