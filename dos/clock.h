@@ -1,6 +1,8 @@
-// The DOS clock (function 2Ah and 2Ch): local date and time of day.
+// The DOS clock (function 2Ah and 2Ch): local date and time of day, and a steady count of
+// milliseconds for spacing out what a busy program does every so often.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 namespace dos {
@@ -24,6 +26,9 @@ class Clock {
   virtual ~Clock() = default;
   virtual DosTime time() = 0;
   virtual DosDate date() = 0;
+  // Milliseconds since some fixed moment, on a clock that setting the time of day does not
+  // move. Read often on busy paths: it must cost no system call.
+  virtual std::chrono::milliseconds steady() = 0;
 };
 
 }  // namespace dos

@@ -26,6 +26,10 @@ void observe(const PourOptions& options, Transfer transfer, std::size_t bytes) {
   if (options.observer != nullptr) options.observer->transferred(transfer, bytes);
 }
 
+void before_piece(const PourOptions& options) {
+  if (options.between_pieces != nullptr) (*options.between_pieces)();
+}
+
 enum class KernelCopy : std::uint8_t { kDone, kUnsupported };
 
 // Copies inside the kernel. kUnsupported, with nothing copied, where the host cannot; a
@@ -33,6 +37,7 @@ enum class KernelCopy : std::uint8_t { kDone, kUnsupported };
 DosResult<KernelCopy> copy_in_kernel(Handle from, Handle to, const PourOptions& options) {
   std::size_t total = 0;
   for (;;) {
+    before_piece(options);
     const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, kKernelStep, 0);
     if (copied < 0) {
       if (errno == EINTR) continue;
@@ -55,6 +60,7 @@ DosStatus pour_through_buffer(Handle from, const ByteSink& to, const PourOptions
   if (!buffer) return DosFailure{DosError::kInsufficientMemory};
   const std::span<std::uint8_t> space(buffer.get(), kBufferBytes);
   for (;;) {
+    before_piece(options);
     DosResult<std::size_t> got = read_handle(from, space);
     if (!got) return DosFailure{got.error()};
     observe(options, Transfer::kRead, *got);

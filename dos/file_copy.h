@@ -36,6 +36,11 @@ using CopyFilter = std::function<FilteredPiece(std::span<const std::uint8_t>)>;
 // Where poured bytes go when they do not go to a handle: answers how many it stored.
 using ByteSink = std::function<DosResult<std::size_t>(std::span<const std::uint8_t>)>;
 
+// Called before each piece of a copy: the caller's look for a typed break. A break ends the
+// copy the way DOS ends a program at a call, by an exception the check throws; the copy lets
+// it pass, and what it holds is closed or removed on the way out.
+using BetweenPieces = std::function<void()>;
+
 struct PourOptions {
   const CopyFilter* filter = nullptr;
   CopyObserver* observer = nullptr;
@@ -43,6 +48,7 @@ struct PourOptions {
   // ends once that much moved, without asking the host for more (a file growing meanwhile is
   // copied as it was when opened). Files of /proc report 0 and are poured to their end.
   std::uint64_t opened_size = 0;
+  const BetweenPieces* between_pieces = nullptr;
 };
 
 // Moves what is left of `from`, to its end, into `to` at its position. A write that stores

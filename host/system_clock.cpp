@@ -45,4 +45,10 @@ dos::DosDate SystemClock::date() {
   return d;
 }
 
+std::chrono::milliseconds SystemClock::steady() {
+  // The monotonic clock is read in user space (the vDSO): no system call.
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+}
+
 }  // namespace host

@@ -10,6 +10,7 @@ class SystemClock final : public dos::Clock {
  public:
   dos::DosTime time() override;
   dos::DosDate date() override;
+  std::chrono::milliseconds steady() override;
 };
 
 }  // namespace host

@@ -29,6 +29,8 @@ class FakeClock final : public dos::Clock {
  public:
   dos::DosTime time() override;
   dos::DosDate date() override { return date_; }
+  // The fake time itself: it moves only when the test moves it.
+  std::chrono::milliseconds steady() override { return std::chrono::milliseconds(now_ms_); }
 
   void set_time(int hour, int minute, int second, int hundredths = 0);
   void set_date(dos::DosDate date) { date_ = date; }

@@ -3,6 +3,7 @@
 // later run once the process that left it no longer runs.
 #include "dos/replacement_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "dos/file_handle.h"
 #include "testkit/temp_folder.h"
 
 namespace dos {
@@ -63,6 +65,37 @@ TEST_F(ReplacementFileTest, AReplacementTakesTheTargetsPlaceOnlyWhenPutThere) {
   struct stat st {};
   ASSERT_EQ(stat((tmp / "report.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "the replaced file's permissions stay";
+}
+
+// A break typed during a copy ends it by an exception from the check between its pieces, in the
+// kernel's copy and in the buffer's, after part of the bytes went into the waiting file.
+TEST_F(ReplacementFileTest, ABreakBetweenPiecesLeavesTheTargetAsItWas) {
+  tmp.write("big.dat", std::string(300'000, 'b'));
+  const DosResult<HostName> target = names.resolve("C:\\REPORT.TXT");
+  ASSERT_TRUE(target);
+  struct BreakTyped {};
+  const CopyFilter keep_all = [](std::span<const std::uint8_t> piece) {
+    return FilteredPiece{piece.size(), false};
+  };
+  for (const WaitingName waiting : {WaitingName::kUnnamedWherePossible, WaitingName::kHidden}) {
+    for (const CopyFilter* filter : {static_cast<const CopyFilter*>(nullptr), &keep_all}) {
+      SCOPED_TRACE(std::string(waiting == WaitingName::kHidden ? "hidden" : "unnamed") +
+                   (filter != nullptr ? ", through the buffer" : ", in the kernel"));
+      int pieces = 0;
+      const BetweenPieces check = [&pieces] {
+        if (++pieces == 2) throw BreakTyped{};
+      };
+      {
+        const FileHandle source(open((tmp / "big.dat").c_str(), O_RDONLY));
+        DosResult<ReplacementFile> copy = ReplacementFile::open_beside(names, *target, {}, waiting);
+        ASSERT_TRUE(copy);
+        EXPECT_THROW((void)copy->fill_from(source.get(), {filter, nullptr, 0, &check}), BreakTyped);
+      }
+      EXPECT_EQ(pieces, 2);
+      EXPECT_EQ(tmp.listing(), "big.dat folder locked.txt report.txt");
+      EXPECT_EQ(tmp.read("report.txt"), "old contents");
+    }
+  }
 }
 
 TEST_F(ReplacementFileTest, AReplacementThroughALinkReplacesTheFileLinkedTo) {
