@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/breaks.h"
 #include "common/numbers.h"
 #include "common/screen.h"
 #include "dos/dos_name.h"
@@ -85,6 +86,7 @@ constexpr std::array<ErrorText, 20> kErrorTexts = {{
 
 std::optional<Text> find_first(Run& run, std::string_view filespec) {
   flush_output(run);
+  check_break(run);
   FileState& files = run.files;
   filespec = text_bytes(filespec);
   if (filespec.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
@@ -104,7 +106,10 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
   return search_work_path(files);
 }
 
-std::optional<Text> find_next(Run& run) { return take_match(run.files, run.files.search.next()); }
+std::optional<Text> find_next(Run& run) {
+  check_break(run);
+  return take_match(run.files, run.files.search.next());
+}
 
 std::uint32_t found_size(const Run& run) { return run.files.search.record().size; }
 
@@ -112,6 +117,7 @@ std::uint64_t found_host_size(const Run& run) { return run.files.search.record()
 
 dos::DosResult<std::string> read_match(Run& run, std::size_t most) {
   flush_output(run);
+  check_break(run);
   dos::DosResult<dos::OpenFile> opened =
       dos::open_file(run.files.names, run.files.search.host_name(), dos::Access::kRead);
   if (!opened) return dos::DosFailure{opened.error()};
@@ -168,8 +174,10 @@ CopyResult copy_onto(Run& run, const dos::OpenFile& from, const dos::HostName& t
   dos::DosResult<dos::ReplacementFile> copy =
       dos::ReplacementFile::open_beside(files.names, target, replaced);
   if (!copy) return failed(copy.error());
+  // A break ends the program with the copy unplaced: the target stays as it was, or absent.
+  const dos::BetweenPieces check = break_check_between_pieces(run);
   if (dos::DosStatus filled =
-          copy->fill_from(from.handle, {nullptr, files.copy_observer, from.info.size});
+          copy->fill_from(from.handle, {nullptr, files.copy_observer, from.info.size, &check});
       !filled) {
     return failed(filled.error());
   }
@@ -214,8 +222,9 @@ CopyResult copy_to_console(Run& run, const dos::DosResult<dos::LookedUpName>& so
   const dos::FileHandle close_source(from->handle);
   // What the console device holds back goes first, so the copy lands after it.
   run.machine.console.flush();
-  if (dos::DosStatus poured =
-          dos::pour(from->handle, dos::kStandardOutput, {nullptr, run.files.copy_observer});
+  const dos::BetweenPieces check = break_check_between_pieces(run);
+  if (dos::DosStatus poured = dos::pour(from->handle, dos::kStandardOutput,
+                                        {nullptr, run.files.copy_observer, 0, &check});
       !poured) {
     return failed(poured.error());
   }
@@ -253,11 +262,13 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
 
 CopyResult copy_file(Run& run, std::string_view source, std::string_view target, CopyRule rule) {
   flush_output(run);
+  check_break(run);
   return copy_one(run, text_bytes(source), text_bytes(target), rule, std::nullopt);
 }
 
 CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
   flush_output(run);
+  check_break(run);
   const dos::SearchRecord& record = run.files.search.record();
   return copy_one(run, run.files.full_name(), text_bytes(target), rule,
                   FoundSource{record.stamp, run.files.search.host_name(),
@@ -309,6 +320,7 @@ int delete_matches(Run& run, std::string_view filespec) {
 
 dos::DosStatus write_own_file(Run& run, std::string_view file_name, std::string_view bytes) {
   flush_output(run);
+  check_break(run);
   dos::DosResult<Handle> opened = dos::create_own_file(run.files.names, file_name);
   if (!opened) return dos::DosFailure{opened.error()};
   dos::FileHandle file(*opened);
@@ -324,6 +336,7 @@ dos::DosStatus write_own_file(Run& run, std::string_view file_name, std::string_
 dos::DosStatus write_into_file(Run& run, std::string_view file_name, FileWrite mode,
                                const std::function<void()>& print) {
   flush_output(run);
+  check_break(run);
   dos::DosNames& names = run.files.names;
   dos::DosResult<Handle> opened = dos::DosFailure{dos::DosError::kInvalidFunction};
   switch (mode) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/breaks.h"
 #include "common/numbers.h"
 #include "common/screen.h"
 
@@ -18,7 +19,7 @@ namespace {
 screen::KeyCode next_key(Run& run) {
   flush_output(run);
   std::optional<screen::KeyCode> key = run.machine.keyboard.read_key();
-  if (!key) throw ProgramEnd{0, EndKind::kBreak};
+  if (!key) end_by_break(run);
   return *key;
 }
 
@@ -49,7 +50,7 @@ void wait_key_seconds(Run& run, std::string_view seconds) {
         std::clamp((100 - static_cast<int>(clock.time().hundredths)) * 10, 1, 1000));
     if (run.machine.keyboard.key_waiting(until_next_second)) {
       // DOS's check for a key sees a Ctrl-C, and ends the program by it.
-      if (run.machine.keyboard.take_break()) throw ProgramEnd{0, EndKind::kBreak};
+      if (run.machine.keyboard.take_break()) end_by_break(run);
       return;
     }
     dos::DosTime now = clock.time();
@@ -70,7 +71,7 @@ void input_line(Run& run, Text& destination) {
       // The last line of a file or pipe may lack its line end; the end of input after it is
       // still a break.
       if (!run.machine.keyboard.input_ended() || line.empty()) {
-        throw ProgramEnd{0, EndKind::kBreak};
+        end_by_break(run);
       }
       break;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/breaks.h"
 #include "common/text.h"
 #include "dos/command_tail.h"
 #include "dos/dos_name.h"
@@ -174,6 +175,7 @@ dos::DosResult<dos::HostName> command_interpreter(Run& run) {
 }
 
 void run_command(Run& run, std::string_view tail) {
+  check_break(run);
   dos::DosResult<dos::HostName> interpreter = command_interpreter(run);
   if (!interpreter) {
     take_exit_word(run, std::nullopt);
@@ -183,6 +185,7 @@ void run_command(Run& run, std::string_view tail) {
 }
 
 void run_program(Run& run, std::string_view name, std::string_view tail) {
+  check_break(run);
   name = name.substr(0, name.find('\0'));
   tail = without_trailing_blanks(up_to_cr(tail));
   fill_file_control_blocks(tail, run.first_block, run.second_block);

@@ -12,6 +12,7 @@
 #include "common/file_state.h"
 #include "common/parameters.h"
 #include "common/text.h"
+#include "dos/break_watch.h"
 #include "dos/machine.h"
 #include "dos/programs.h"
 #include "screen/screen_types.h"
@@ -22,7 +23,7 @@ enum class OutputMode : std::uint8_t { kBios, kDos };
 
 enum class EndKind : std::uint8_t {
   kNormal,    // exit_with_code, or the end of the program's steps
-  kBreak,     // Ctrl-C at a key read, or the end of input there
+  kBreak,     // Ctrl-C at a key read or at a call that looks for one, or the end of input
   kResident,  // the resident kit installed the program: its copy stays, the run ends with 0
 };
 
@@ -32,7 +33,8 @@ struct SavedScreen {
 };
 
 struct Run {
-  explicit Run(dos::Machine& m, std::string_view tail = {}) : machine(m), files(m.environment) {
+  explicit Run(dos::Machine& m, std::string_view tail = {})
+      : machine(m), files(m.environment), breaks(m.clock, m.programs) {
     command_tail.assign(tail);
   }
   Run(const Run&) = delete;
@@ -53,6 +55,8 @@ struct Run {
   dos::FileControlBlock second_block;
   // The code the run ends with when the program's steps return (end_with_code sets it).
   std::uint8_t exit_code = 0;
+  // When the run's calls next look for a typed break (common/breaks.h).
+  dos::BreakWatch breaks;
 };
 
 // How a program ended; thrown from deep inside a run by exit_with_code and by a break, the

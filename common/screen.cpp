@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/breaks.h"
 #include "common/numbers.h"
 #include "dos/dos_files.h"
 #include "dos/dos_name.h"
@@ -111,6 +112,7 @@ void flush_output(Run& run) {
 
 void print_text(Run& run, std::string_view text) {
   if (run.output_mode == OutputMode::kDos) {
+    check_console_break(run);
     std::string bytes = expand_escapes(text);
     run.machine.console.write({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
   } else {
