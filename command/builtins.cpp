@@ -8,6 +8,7 @@
 #include "command/interpreter.h"
 #include "command/prompt.h"
 #include "command/shell.h"
+#include "common/breaks.h"
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/programs.h"
@@ -15,6 +16,7 @@
 #include "dos/dos_files.h"
 #include "dos/dos_folders.h"
 #include "dos/drives.h"
+#include "dos/file_handle.h"
 
 namespace command {
 
@@ -269,9 +271,13 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
     shell.print_line("File not found");
     return kFailed;
   }
+  // Closed on every way out, a break's too.
+  const dos::FileHandle source(*file);
   std::array<std::uint8_t, 16384> buffer{};
   for (;;) {
-    dos::DosResult<std::size_t> got = dos::read_handle(*file, buffer);
+    // Each piece is a console write: a break typed meanwhile ends the command, BREAK on or off.
+    common::check_console_break(run);
+    dos::DosResult<std::size_t> got = dos::read_handle(source.get(), buffer);
     if (!got || *got == 0) break;
     const std::span<const std::uint8_t> bytes(buffer.data(), *got);
     // Text ends at its end mark: what follows a 1Ah is never shown.
@@ -279,7 +285,6 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
     run.machine.console.write(bytes.first(static_cast<std::size_t>(end - bytes.begin())));
     if (end != bytes.end()) break;
   }
-  static_cast<void>(dos::close_handle(*file));
   return kSucceeded;
 }
 

@@ -15,6 +15,7 @@
 
 #include "command/arguments.h"
 #include "command/shell.h"
+#include "common/breaks.h"
 #include "common/files.h"
 #include "dos/command_tail.h"
 #include "dos/dos_files.h"
@@ -279,7 +280,9 @@ bool Copier::transfer(const Source& source) {
   const dos::FileHandle close_source(file->handle);
   if (!first_modified_) first_modified_ = file->info.modified;
   const dos::CopyFilter filter = up_to_end_mark;
-  const dos::PourOptions options{source.ascii ? &filter : nullptr, nullptr};
+  // A break ends the command with the destination unplaced: as it was, or absent.
+  const dos::BetweenPieces check = common::break_check_between_pieces(shell_.run());
+  const dos::PourOptions options{source.ascii ? &filter : nullptr, nullptr, 0, &check};
   if (destination_kind_ == Kind::kFile) return file_->fill_from(file->handle, options).ok();
   const dos::ByteSink sink = [this](std::span<const std::uint8_t> bytes) {
     put(bytes);

@@ -228,7 +228,6 @@ std::uint8_t Interpreter::interact() {
       if (end.kind != common::EndKind::kBreak) throw;
       if (run.machine.keyboard.input_ended()) break;
     }
-    program_broke_ = false;
     if (shell_.echo_on && !shell_.exit_requested && !trimmed(*line).empty()) {
       shell_.print("\r\n");
     }
@@ -377,7 +376,6 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
     return kFailed;
   }
   if ((*word >> 8) == static_cast<unsigned>(dos::EndedBy::kCtrlC)) {
-    program_broke_ = true;
     throw common::ProgramEnd{0, common::EndKind::kBreak};
   }
   shell_.errorlevel = static_cast<std::uint8_t>(*word & 0xFF);
@@ -442,8 +440,7 @@ void Interpreter::run_batches(std::size_t depth) {
       shell_.exit_code = run_line(line);
     } catch (const common::ProgramEnd& end) {
       if (end.kind != common::EndKind::kBreak) throw;
-      // A key read met the Ctrl-C (a program that ended by one has shown it itself).
-      if (!std::exchange(program_broke_, false)) shell_.print("^C\r\n");
+      // Whoever met the break showed "^C": a program, a key read, or a look during a command.
       if (terminate_batch_job()) break;
     }
   }

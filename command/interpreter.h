@@ -55,8 +55,6 @@ class Interpreter final : public CommandRunner {
 
   Shell shell_;
   LineEditor editor_;
-  // The last break came from a program that ended by Ctrl-C, not from a key read here.
-  bool program_broke_ = false;
   // The batch job ended at "Terminate batch job (Y/N)?": once every batch file is off, the
   // start of the outermost one ends the command by a break.
   bool batch_job_broken_ = false;
