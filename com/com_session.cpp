@@ -59,7 +59,7 @@ cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
     case 0x20:
       return finish(0);
     case 0x21:
-      return check_break_after_output(serve_dos(*this, cpu));
+      return check_break_after_call(serve_dos(*this, cpu));
     case 0x10:
       // The console driver and the BIOS draw on the same screen: what was written comes first.
       output.hand_on();
@@ -73,10 +73,10 @@ cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
   }
 }
 
-cpu::TrapResult ComSession::check_break_after_output(cpu::TrapResult served) {
-  if (served != cpu::TrapResult::served || output.handed() - handed_at_check_ < ComOutput::kChunk) {
-    return served;
-  }
+cpu::TrapResult ComSession::check_break_after_call(cpu::TrapResult served) {
+  if (served != cpu::TrapResult::served) return served;
+  const bool wrote_chunk = output.handed() - handed_at_check_ >= ComOutput::kChunk;
+  if (!wrote_chunk && !breaks_.due_at_call()) return served;
   handed_at_check_ = output.handed();
   return break_off_at_ctrl_c() ? cpu::TrapResult::exit : served;
 }

@@ -13,6 +13,7 @@
 #include "cpu/cpu.h"
 #include "com/com_console.h"
 #include "com/com_program.h"
+#include "dos/break_watch.h"
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
 #include "dos/machine.h"
@@ -79,10 +80,13 @@ class ComSession final : public cpu::InterruptHandler {
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
-  // program that writes without end can be broken off, at no system call per byte.
-  cpu::TrapResult check_break_after_output(cpu::TrapResult served);
+  // program that writes without end can be broken off, at no system call per byte; and with
+  // BREAK on after any call, as often as the break watch allows, so a program whose time goes
+  // into DOS calls (a copy through a buffer) is broken off as soon.
+  cpu::TrapResult check_break_after_call(cpu::TrapResult served);
 
   std::string short_name_;
+  dos::BreakWatch breaks_{machine.clock, machine.programs};
   std::uint64_t handed_at_check_ = 0;
 };
 
