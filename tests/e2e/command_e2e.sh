@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The interpreter at its prompt in a real terminal: the prompt shows the current folder, a
 # command runs, F3 repeats it from the template, Up recalls an earlier line, EXIT leaves. Then a
-# batch file that loops for ever stops on Ctrl-C with the Y/N question, and Y gives the prompt.
+# batch file that loops for ever stops on Ctrl-C with the Y/N question, and Y gives the prompt;
+# TYPE of an endless source stops on Ctrl-C too.
 command="$1"
 . "$(dirname "$0")/terminal.sh"
 
@@ -52,6 +53,13 @@ e2e_tmux send-keys -t e2e y
 e2e_wait_for 'Terminate batch job \(Y/N\)\? Y$'
 e2e_wait_for '^C:\\work>$'
 echo "Ctrl-C in a looping batch file: ok"
+
+ln -s /dev/zero "$e2e_dir/work/ZERO"
+e2e_tmux send-keys -t e2e "cls" Enter "type zero > nul" Enter
+e2e_wait_for '^C:\\work>type zero > nul$'
+e2e_tmux send-keys -t e2e C-c
+e2e_wait_for '^C:\\work>$'
+echo "Ctrl-C stops TYPE of an endless source: ok"
 
 e2e_tmux send-keys -t e2e "exit" Enter
 e2e_wait_for '^exited 0$'
