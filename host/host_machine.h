@@ -3,9 +3,12 @@
 // reached through its BIOS; anywhere else, or when the host cannot be reached, it is direct
 // mode: the user's terminal as the PC's screen and keyboard. Standard output is DOS's, the
 // clock the host's. It owns the pieces and wires them so that BIOS drawing, DOS output and the
-// keyboard stay in order, hands the terminal (or, inside the console host, the keyboard) to the
+// keyboard stay in order (inside the console host both kinds of output are requests on the one
+// link), hands the terminal (or, inside the console host, the keyboard) to the
 // programs it starts while they run, and puts it back when the program is done.
 #pragma once
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -52,7 +55,7 @@ class HostMachine {
       bios_ ? std::make_unique<Terminal>(-1) : std::make_unique<Terminal>();
   TerminalVideo video_{*terminal_};
   std::unique_ptr<BiosVideo> bios_video_ = bios_ ? std::make_unique<BiosVideo>(*bios_) : nullptr;
-  HostConsole console_{*terminal_, video_};
+  HostConsole console_{*terminal_, video_, STDOUT_FILENO, STDERR_FILENO, bios_.get()};
   // Keys typed at the console host come through its BIOS; keys from a file or a pipe are the
   // standard input's bytes either way.
   std::unique_ptr<BiosKeyboard> bios_keyboard_;
