@@ -2,8 +2,10 @@
 // terminal multiplexer, both whole processes: the interpreter's TYPE of a large code page 437
 // text full of box drawing inside `dosdeck --headless`, and `cat` of the same text in UTF-8
 // inside a detached tmux session of 80 x 25. The CPU time is the whole process tree's: the
-// host waits for the interpreter, so its time is in the host's. After every run the last line
-// of the text must be on the screen each of them shows. --mb=N (19) of text, --rounds=N (5).
+// host waits for the interpreter, so the interpreter's time is in the host's. tmux's server
+// leaves the tree it was started from, so its CPU is not in tmux's figure: compare its wall
+// time. After every run the last line of the text must be on the screen each of them shows.
+// --mb=N (19) of text, --rounds=N (5).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -70,14 +72,17 @@ int main(int argc, char** argv) {
   const std::string tmux_screen = folder.path() + "/tmux.screen";
   // The interpreter runs in the folder of the text, which is its current DOS folder.
   if (chdir(folder.path().c_str()) != 0) return 1;
-  const std::string socket = "dosdeck-bench-" + std::to_string(getpid());
   const std::vector<std::pair<std::string, std::string>> environment = {{"TERM", "xterm"},
                                                                         {"LANG", "C.UTF-8"}};
-
-  const std::string tmux = "tmux -L " + socket + " -f /dev/null";
-  const std::string tmux_run = tmux + " new-session -d -x 80 -y 25 'cat " + utf8_text + "; " + tmux +
-                               " wait-for -S done; sleep 1000' && " + tmux + " wait-for done && " + tmux +
-                               " capture-pane -p > " + tmux_screen + " && " + tmux + " kill-server";
+  // A server of its own for every run: one just ended may still hold the last run's socket.
+  int tmux_runs = 0;
+  auto tmux_run = [&] {
+    const std::string tmux = "tmux -L dosdeck-bench-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++tmux_runs) + " -f /dev/null";
+    return tmux + " new-session -d -x 80 -y 25 'cat " + utf8_text + "; " + tmux +
+           " wait-for -S done; sleep 1000' && " + tmux + " wait-for done && " + tmux +
+           " capture-pane -p > " + tmux_screen + " && " + tmux + " kill-server";
+  };
 
   const bench::Comparison comparison{
       "type of " + std::to_string(megabytes) + " MB of box drawing",
@@ -89,7 +94,7 @@ int main(int argc, char** argv) {
        },
        [&] { return screen_ends_with(ours_screen, text.last_line); }},
       {"tmux", [&] { std::remove(tmux_screen.c_str()); },
-       [&] { return bench::Process{{"sh", "-c", tmux_run}, environment}; },
+       [&] { return bench::Process{{"sh", "-c", tmux_run()}, environment}; },
        [&] { return screen_ends_with(tmux_screen, text.last_line); }},
   };
   return bench::compare(comparison, rounds) ? 0 : 1;
