@@ -62,7 +62,7 @@ class HostMachine {
   TerminalKeyboard keyboard_{*terminal_, chosen_video(), console_};
   SystemClock clock_;
   // Inside the console host its resident kit; anywhere else nothing stays resident.
-  std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_, bios_video_.get()) : nullptr;
+  std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_, bios_video_.get(), console_) : nullptr;
   // Holds on to the machine only to flush it before a child runs, so it may come first.
   HostPrograms programs_{machine_, *terminal_, bios_.get()};
   dos::Machine machine_{chosen_video(), console_, chosen_keyboard(), clock_, programs_,
