@@ -8,6 +8,7 @@ std::optional<std::size_t> reply_size(std::uint8_t op) {
   if (op >= kFirstKitOp && op <= kLastKitOp) return std::nullopt;
   switch (static_cast<Op>(op)) {
     case Op::kHello:
+      return 2 + 8;
     case Op::kGetCursor:
     case Op::kReadCell:
     case Op::kKeyRead:
@@ -24,6 +25,7 @@ std::optional<std::size_t> reply_size(std::uint8_t op) {
     case Op::kSetCursor:
     case Op::kWriteCells:
     case Op::kTeletype:
+    case Op::kConsoleOutput:
     case Op::kWriteScreen:
     case Op::kChildStarting:
     case Op::kChildEnded:
@@ -37,13 +39,20 @@ void append_reply(Bytes& out, Status status, std::uint8_t op, std::span<const st
   append_frame(out, static_cast<std::uint8_t>(status), op, payload);
 }
 
-Bytes version_payload(std::uint16_t version) {
+Bytes hello_payload(std::uint16_t version, std::uint64_t terminal) {
   Bytes out;
   append_u16(out, version);
+  for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(terminal >> shift));
   return out;
 }
 
 std::uint16_t version_from(std::span<const std::uint8_t> payload) { return read_u16(payload, 0); }
+
+std::uint64_t terminal_from(std::span<const std::uint8_t> payload) {
+  std::uint64_t terminal = 0;
+  for (int i = 7; i >= 0; --i) terminal = terminal << 8 | payload[2 + static_cast<std::size_t>(i)];
+  return terminal;
+}
 
 Bytes cursor_payload(screen::CursorPos pos) { return {pos.row, pos.col}; }
 
@@ -81,7 +90,11 @@ std::optional<std::uint16_t> key_check_from(std::span<const std::uint8_t> payloa
   return read_u16(payload, 1);
 }
 
-Bytes key_payload(std::uint16_t key) { return version_payload(key); }
+Bytes key_payload(std::uint16_t key) {
+  Bytes out;
+  append_u16(out, key);
+  return out;
+}
 
 std::uint16_t key_from(std::span<const std::uint8_t> payload) { return read_u16(payload, 0); }
 

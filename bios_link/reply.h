@@ -1,8 +1,7 @@
 // The host's replies. Every request is answered, in the order the requests came, by one frame
 // that holds a status and the operation it answers; an answer of kOk carries the payload its
 // operation defines (below), any other status none. A program may send several requests before
-// it reads their answers; it reads them all before it writes to the console again, which is
-// what keeps the BIOS drawing and the console output in the order the program made them.
+// it reads their answers.
 #pragma once
 
 #include <cstdint>
@@ -22,8 +21,12 @@ std::optional<std::size_t> reply_size(std::uint8_t op);
 void append_reply(Bytes& out, Status status, std::uint8_t op, std::span<const std::uint8_t> payload = {});
 
 // The payloads, both ways. A reader is only ever given a payload of the size reply_size says.
-Bytes version_payload(std::uint16_t version);
+// The answer to the hello: the host's version, then the device number of the pseudo-terminal
+// its command runs in (eight bytes, low first; 0 for none). A program whose standard output is
+// that very terminal sends its console output over the link instead.
+Bytes hello_payload(std::uint16_t version, std::uint64_t terminal);
 std::uint16_t version_from(std::span<const std::uint8_t> payload);
+std::uint64_t terminal_from(std::span<const std::uint8_t> payload);
 Bytes cursor_payload(screen::CursorPos pos);
 screen::CursorPos cursor_from(std::span<const std::uint8_t> payload);
 Bytes cell_payload(screen::Cell cell);

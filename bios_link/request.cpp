@@ -64,6 +64,9 @@ DecodedRequest decode_request(const Frame& frame) {
     case Op::kTeletype:
       if (p.empty() || p.size() > kMaxTeletype) return malformed(frame);
       return {Status::kOk, frame.first, Teletype{Bytes(p.begin(), p.end())}};
+    case Op::kConsoleOutput:
+      if (p.empty() || p.size() > kMaxConsoleOutput) return malformed(frame);
+      return {Status::kOk, frame.first, ConsoleOutput{Bytes(p.begin(), p.end())}};
     case Op::kReadScreen:
       return empty_request<ReadScreen>(frame);
     case Op::kWriteScreen: {
@@ -109,6 +112,7 @@ std::uint8_t op_of(const Request& request) {
         if constexpr (std::is_same_v<R, ChildStarting>) return static_cast<std::uint8_t>(Op::kChildStarting);
         if constexpr (std::is_same_v<R, ChildEnded>) return static_cast<std::uint8_t>(Op::kChildEnded);
         if constexpr (std::is_same_v<R, KitRequest>) return r.op;
+        if constexpr (std::is_same_v<R, ConsoleOutput>) return static_cast<std::uint8_t>(Op::kConsoleOutput);
       },
       request);
 }
@@ -124,7 +128,7 @@ void encode_request(const Request& request, Bytes& out) {
         if constexpr (std::is_same_v<R, WriteCells> || std::is_same_v<R, WriteScreen>) {
           append_cells(payload, r.cells);
         }
-        if constexpr (std::is_same_v<R, Teletype>) payload = r.bytes;
+        if constexpr (std::is_same_v<R, Teletype> || std::is_same_v<R, ConsoleOutput>) payload = r.bytes;
         if constexpr (std::is_same_v<R, KeyCheck>) append_u16(payload, r.wait_ms);
         if constexpr (std::is_same_v<R, KitRequest>) payload = r.payload;
       },

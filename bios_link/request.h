@@ -13,7 +13,7 @@
 
 namespace bios_link {
 
-inline constexpr std::uint16_t kVersion = 1;
+inline constexpr std::uint16_t kVersion = 2;
 // The environment variable that names the host's socket to the programs inside.
 inline constexpr const char* kSocketVariable = "DOSDECK_BIOS";
 
@@ -29,6 +29,8 @@ enum class Op : std::uint8_t {
   kTeletype = 0x16,
   kReadScreen = 0x17,
   kWriteScreen = 0x18,
+  // DOS's console output, for the console driver.
+  kConsoleOutput = 0x19,
   // The keyboard buffer.
   kKeyCheck = 0x20,
   kKeyRead = 0x21,
@@ -46,6 +48,7 @@ inline constexpr std::uint8_t kLastKitOp = 0x5F;
 
 inline constexpr std::size_t kPageCells = screen::kMemoryCells;
 inline constexpr std::size_t kMaxTeletype = 4096;
+inline constexpr std::size_t kMaxConsoleOutput = kMaxPayload;
 
 struct Hello {
   std::uint16_t version = kVersion;
@@ -78,6 +81,13 @@ struct WriteCells {
 struct Teletype {
   Bytes bytes;
   bool operator==(const Teletype&) const = default;
+};
+// Bytes a program wrote to DOS's console (code page 437, the driver's sequences among them),
+// for the host's console driver: 1 to kMaxConsoleOutput of them. A sequence may be split
+// between two requests.
+struct ConsoleOutput {
+  Bytes bytes;
+  bool operator==(const ConsoleOutput&) const = default;
 };
 // The whole page's cells and the cursor in one reply; the cursor does not move.
 struct ReadScreen {
@@ -119,7 +129,7 @@ struct KitRequest {
 
 using Request = std::variant<Hello, GetMode, SetMode, GetCursor, SetCursor, ReadCell, WriteCells,
                              Teletype, ReadScreen, WriteScreen, KeyCheck, KeyRead, ShiftState,
-                             TakeBreak, ChildStarting, ChildEnded, KitRequest>;
+                             TakeBreak, ChildStarting, ChildEnded, KitRequest, ConsoleOutput>;
 
 enum class Status : std::uint8_t {
   kOk = 0,

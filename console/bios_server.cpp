@@ -96,9 +96,7 @@ BiosServer::~BiosServer() {
 void BiosServer::session_ready(Session& s, short revents) {
   if (revents & POLLOUT) write_to(s);
   if (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) {
-    const std::size_t before = s.unread();
     read_from(s);
-    if (s.unread() > before) take_terminal_output_();
     // Gone with requests it can no longer read the answers of.
     if ((revents & (POLLRDHUP | POLLHUP)) && s.unread() >= kMaxInput) s.gone = true;
   }
@@ -148,6 +146,8 @@ SessionId BiosServer::adopt(int fd, PeerCredentials peer, Clock::time_point now)
   session->socket = fd;
   session->peer = peer;
   const SessionId id = session->id;
+  // What host programs wrote before it connected shows before what it sends.
+  take_terminal_output_();
   loop_.watch(*session);
   sessions_.push_back(std::move(session));
   keyboard_owner_changed(now);
@@ -211,7 +211,7 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, Hello>) {
-          reply = version_payload(kVersion);
+          reply = hello_payload(kVersion, host_terminal_);
         } else if constexpr (std::is_same_v<R, GetMode>) {
           reply = byte_payload(screen_.get_mode());
         } else if constexpr (std::is_same_v<R, SetMode>) {
@@ -239,6 +239,9 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
           screen_.set_cursor(cursor);
         } else if constexpr (std::is_same_v<R, Teletype>) {
           for (std::uint8_t byte : r.bytes) screen_.teletype(byte);
+        } else if constexpr (std::is_same_v<R, ConsoleOutput>) {
+          screen_.write_console(r.bytes);
+          if (const std::string answer = screen_.take_replies(); !answer.empty()) keys_.driver_answered(answer);
         } else if constexpr (std::is_same_v<R, ReadScreen>) {
           std::array<screen::Cell, kPageCells> cells;
           for (std::size_t i = 0; i < kPageCells; ++i) {
@@ -267,6 +270,8 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
         } else if constexpr (std::is_same_v<R, TakeBreak>) {
           reply = byte_payload(keys_.take_break() ? 1 : 0);
         } else if constexpr (std::is_same_v<R, ChildStarting> || std::is_same_v<R, ChildEnded>) {
+          // The child's output shows before what the program sends next.
+          if constexpr (std::is_same_v<R, ChildEnded>) take_terminal_output_();
           s.lent = std::is_same_v<R, ChildStarting>;
           keyboard_owner_changed(now);
         } else if constexpr (std::is_same_v<R, KitRequest>) {

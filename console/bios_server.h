@@ -7,10 +7,11 @@
 // program that goes away in the middle of a request takes nothing with it: a key is only
 // taken from the buffer when its answer is sent.
 //
-// Ordering: the host takes in all the output waiting in the pseudo-terminal before it serves
-// the requests that came in one read. A program reads all its answers before it writes to the
-// console again, so whatever it wrote before a request is in that output, and nothing it
-// wrote after one can be.
+// Ordering: a program's DOS console output comes as requests too, so the link alone keeps its
+// drawing and its text in order. What host programs wrote to the pseudo-terminal is taken in
+// when a program connects and when a child it started has ended, before anything the program
+// sends next: a program waits for the answer to its child's start before the child runs, and a
+// child's output is in the terminal before its end is told.
 #pragma once
 
 #include <chrono>
@@ -61,7 +62,7 @@ class BiosServer {
   static constexpr std::size_t kMaxOutput = 256 * 1024;
 
   // Joins `loop` with its socket and, as they come, each program's connection.
-  // `take_terminal_output` takes in all output waiting in the pseudo-terminal.
+  // `take_terminal_output` takes in the output waiting in the pseudo-terminal.
   BiosServer(EventLoop& loop, screen::ScreenModel& screen, KeyRouter& keys,
              std::function<void()> take_terminal_output);
   ~BiosServer();
@@ -70,6 +71,8 @@ class BiosServer {
 
   // For the programs inside: the value of bios_link::kSocketVariable.
   const std::string& socket_path() const { return listener_.path(); }
+  // The device number of the pseudo-terminal the command runs in, told in the hello's answer.
+  void set_host_terminal(std::uint64_t device) { host_terminal_ = device; }
 
   // The time by which on_time wants to run (a key check's wait, the keyboard's own times).
   std::optional<Clock::time_point> next_deadline() const;
@@ -112,6 +115,7 @@ class BiosServer {
   BiosListener listener_;
   std::unique_ptr<ListenerWatch> listener_watch_;
   KitRequests* kit_ = nullptr;
+  std::uint64_t host_terminal_ = 0;
   SessionId next_id_ = 1;
   std::vector<std::unique_ptr<Session>> sessions_;  // in the order they connected
 };

@@ -15,10 +15,10 @@ namespace {
 // A round of the loop takes in at most this much, so that keys and frames get their turn while
 // a program floods its terminal; take_waiting_output() goes on until nothing is waiting.
 constexpr std::size_t kOutputPerRound = 256 * 1024;
-// What a program wrote before it asks the host something is all in the kernel's buffers of the
-// pseudo-terminal, which hold some twenty kilobytes: reading this much (or to the end) takes it
-// in whole. Reading on while another process floods the terminal would only keep the program
-// waiting for its answer, each flooded line scrolling the screen.
+// What a host program wrote before it ended (or before a program of the suite connected) is all
+// in the kernel's buffers of the pseudo-terminal, which hold some twenty kilobytes: reading this
+// much (or to the end) takes it in whole. Reading on while another process floods the terminal
+// would only keep the program of the suite waiting, each flooded line scrolling the screen.
 constexpr std::size_t kWaitingOutputBound = 64 * 1024;
 // The command has ended: what it left is read to the end, a flood of its children's bounded.
 constexpr std::size_t kLastOutputBound = 16 * 1024 * 1024;
@@ -105,6 +105,8 @@ void ConsoleHost::start(const std::vector<std::string>& argv,
     keys_.reset();
   }
   program_ = std::make_unique<ProgramTerminal>(argv, inside);
+  // Before the loop runs, so before any program inside can ask.
+  if (bios_) bios_->set_host_terminal(program_->terminal_device());
   loop_.watch(*output_watch_);
 }
 

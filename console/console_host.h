@@ -62,9 +62,9 @@ class ConsoleHost {
   std::optional<int> ending_signal() const { return ending_signal_; }
   bool running() const { return !ended_; }
 
-  // Takes in all output already waiting in the pseudo-terminal now. A service answering the
-  // program calls it first, so that its answer and the program's earlier output land in the
-  // order the program made them.
+  // Takes in the output already waiting in the pseudo-terminal now: what host programs wrote
+  // before a program of the suite connected or before its child ended, and what the screen
+  // shows before a resident copy reads it.
   void take_waiting_output();
 
   // The one path of the user's keys, as a terminal sends them (a headless script's keys too):

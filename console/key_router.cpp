@@ -125,6 +125,10 @@ void KeyRouter::take_decoded_keys() {
   if (added && out_.keys_arrived) out_.keys_arrived();
 }
 
+void KeyRouter::driver_answered(std::string_view text) {
+  for (const char ch : text) add_key(static_cast<std::uint8_t>(ch));
+}
+
 void KeyRouter::add_key(std::uint16_t key) {
   if (waiting_.empty() && buffer_.push(key)) return;
   if (waiting_.size() < kMaxWaitingKeys) {

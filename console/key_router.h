@@ -27,6 +27,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "console/keyboard_buffer.h"
 #include "screen/key_decoder.h"
@@ -72,6 +73,10 @@ class KeyRouter {
   // The PC's keyboard buffer as the BIOS requests reach it.
   std::optional<std::uint16_t> peek() const { return buffer_.peek(); }
   std::optional<std::uint16_t> pop();
+  // The console driver's answer to a program of the suite (a cursor position report): its
+  // characters enter the buffer as keys of no scan code, after the keys typed before it, as
+  // DOS's driver puts them there. Whoever serves the program reads them next; no keys_arrived.
+  void driver_answered(std::string_view text);
   // Takes the next key when it is a break (Ctrl-C, or what Ctrl-Break left).
   bool take_break();
   std::size_t keys_held() const { return buffer_.size() + waiting_.size(); }

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -75,6 +76,8 @@ ProgramTerminal::ProgramTerminal(const std::vector<std::string>& argv,
     throw StartError(std::string("no pseudo-terminal: ") + std::strerror(errno));
   }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  struct stat slave_status {};
+  if (fstat(slave, &slave_status) == 0) terminal_device_ = static_cast<std::uint64_t>(slave_status.st_rdev);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     close(slave);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,8 @@ class ProgramTerminal {
   ProgramTerminal& operator=(const ProgramTerminal&) = delete;
 
   int master_fd() const { return master_; }
+  // The device number of the terminal's program side, by which a program tells it is on it.
+  std::uint64_t terminal_device() const { return terminal_device_; }
   pid_t pid() const { return pid_; }
 
   // The command's exit code once it has ended (128 + the signal that ended it), else nothing.
@@ -38,6 +41,7 @@ class ProgramTerminal {
 
  private:
   int master_ = -1;
+  std::uint64_t terminal_device_ = 0;
   pid_t pid_ = -1;
   std::optional<int> exit_code_;
 };

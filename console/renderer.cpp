@@ -49,7 +49,8 @@ void Renderer::place_view(screen::CursorPos cursor) {
   }
 }
 
-std::string Renderer::frame(const screen::ScreenModel& screen, screen::CursorPos cursor) {
+std::string Renderer::frame(const screen::ScreenModel& screen, const std::bitset<screen::kMemoryRows>& changed,
+                            screen::CursorPos cursor) {
   std::string out;
   place_view(cursor);
   if (!shown_valid_) {
@@ -70,6 +71,7 @@ std::string Renderer::frame(const screen::ScreenModel& screen, screen::CursorPos
     shown_valid_ = true;
   } else {
     for (int r = 0; r < view_rows_; ++r) {
+      if (!changed.test(static_cast<std::size_t>(top_ + r))) continue;
       for (int c = 0; c < view_cols_; ++c) {
         const screen::Cell cell = screen.cell(top_ + r, left_ + c);
         if (shown_[static_cast<std::size_t>(r * view_cols_ + c)] == cell) continue;

@@ -1,6 +1,7 @@
 // Renderer: the PC screen drawn into a user's terminal of any size. It remembers what the
 // terminal shows and makes one batch of bytes per frame that changes only the cells that
-// differ: code page 437 as UTF-8, the 16 PC colours (bright foregrounds as the terminal's
+// differ, looking only at the rows the screen model names as changed (its damage): code page 437
+// as UTF-8, the 16 PC colours (bright foregrounds as the terminal's
 // bright colours, the blink bit as blinking), and the cursor where the PC has it.
 //
 // At 80 x 25 or larger the screen sits whole at the terminal's top left and nothing outside it
@@ -9,6 +10,7 @@
 // by an explicit cursor move whenever the terminal's own wrapping could come into play.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,8 +34,11 @@ class Renderer {
   }
 
   // The bytes that bring the terminal to show `screen` with the cursor at `cursor`; empty
-  // when nothing changed.
-  std::string frame(const screen::ScreenModel& screen, screen::CursorPos cursor);
+  // when nothing changed. `changed` names the rows that changed since the last frame (the
+  // model's take_damage()); the others still show what the last frame drew. A frame that
+  // redraws the whole view (the first, a new size, a moved view) reads every row regardless.
+  std::string frame(const screen::ScreenModel& screen, const std::bitset<screen::kMemoryRows>& changed,
+                    screen::CursorPos cursor);
 
   // What the view shows now, in screen cells: its top-left cell and its size.
   int view_top() const { return top_; }

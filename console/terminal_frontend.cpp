@@ -103,10 +103,11 @@ void TerminalFrontend::read_size() {
 bool TerminalFrontend::draw() {
   if (redraw_) renderer_.invalidate();
   redraw_ = false;
-  std::string frame = renderer_.frame(host_->screen(), host_->screen().cursor());
+  screen::ScreenModel& screen = host_->screen();
+  std::string frame = renderer_.frame(screen, screen.take_damage(), screen.cursor());
   // The bell is a sound, not a cell: the user's terminal rings it as often as the screen did,
   // at most three times a frame (a dropped pop-up's signal) so a flood of bells stays short.
-  const int bells = host_->screen().bell_count();
+  const int bells = screen.bell_count();
   frame.append(static_cast<std::size_t>(std::min(bells - bells_rung_, kMostBellsPerFrame)), '\a');
   bells_rung_ = bells;
   if (frame.empty()) return false;

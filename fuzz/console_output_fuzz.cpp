@@ -1,10 +1,11 @@
 // What a program inside the console host writes reaches the screen as arbitrary bytes, in
 // reads of any size (a UTF-8 character or an escape sequence split anywhere), and the renderer
 // draws each state into a terminal of some size. The screen must stay 80 cells a row, the view
-// must hold the cursor's cell or lie inside the screen, and a frame with nothing changed must
-// be empty. ASCII text with the controls a terminal acts on must give the same screen through
+// must hold the cursor's cell or lie inside the screen, and once a frame has drawn the rows the
+// screen's damage named, comparing every row must find nothing more to draw. ASCII text with the controls a terminal acts on must give the same screen through
 // the terminal's path (which prints runs of text at once) as through the console driver byte
 // by byte.
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,8 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     in = in.subspan(n);
     (void)screen.take_replies();
     const screen::CursorPos cursor = screen.cursor();
-    (void)renderer.frame(screen, cursor);
-    check(renderer.frame(screen, cursor).empty());
+    (void)renderer.frame(screen, screen.take_damage(), cursor);
+    // The damage named every row that changed: comparing them all finds nothing more to draw.
+    check(renderer.frame(screen, std::bitset<screen::kMemoryRows>{}.set(), cursor).empty());
     check(renderer.view_top() >= 0 && renderer.view_top() + renderer.view_rows() <= 25);
     check(renderer.view_left() >= 0 && renderer.view_left() + renderer.view_columns() <= 80);
   }

@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -18,6 +19,8 @@ using namespace bios_link;
 // Past this many answers outstanding the queue is settled: the host stops serving a program
 // that never reads, and a program that only writes must not wait on it for ever.
 constexpr std::size_t kMostUnanswered = 256;
+// Past this much queued the queue goes out; its answers are read when they are needed, so the
+// host applies one batch while the program makes the next.
 constexpr std::size_t kMostQueued = 64 * 1024;
 
 int connect_to(std::string_view path) {
@@ -42,9 +45,15 @@ std::unique_ptr<BiosClient> BiosClient::from_environment() {
   const int fd = connect_to(path);
   if (fd < 0) return nullptr;
   auto client = std::make_unique<BiosClient>(fd);
-  const std::optional<Bytes> version = client->query(Hello{});
-  if (!version || version_from(*version) != kVersion) return nullptr;
+  if (!client->greet()) return nullptr;
   return client;
+}
+
+bool BiosClient::greet() {
+  const std::optional<Bytes> hello = query(Hello{});
+  if (!hello || version_from(*hello) != kVersion) return false;
+  host_terminal_ = terminal_from(*hello);
+  return true;
 }
 
 BiosClient::BiosClient(int fd) : fd_(fd) {}
@@ -56,37 +65,46 @@ BiosClient::~BiosClient() {
 
 void BiosClient::command(const Request& request) {
   if (broken_) return;
-  before_request();
   encode_request(request, out_);
-  open_teletype_.reset();
+  open_at_.reset();
   queued(op_of(request));
 }
 
-void BiosClient::teletype(std::uint8_t byte) {
-  if (broken_) return;
-  before_request();
-  if (open_teletype_) {
-    const std::size_t length_at = *open_teletype_ + 2;
-    const std::uint16_t length = read_u16(out_, length_at);
-    if (length < kMaxTeletype) {
-      out_.push_back(byte);
-      out_[length_at] = static_cast<std::uint8_t>((length + 1) & 0xFF);
-      out_[length_at + 1] = static_cast<std::uint8_t>((length + 1) >> 8);
-      return;
+void BiosClient::teletype(std::uint8_t byte) { queue_joined(Op::kTeletype, {&byte, 1}, kMaxTeletype); }
+
+void BiosClient::console_output(std::span<const std::uint8_t> bytes) {
+  queue_joined(Op::kConsoleOutput, bytes, kMaxConsoleOutput);
+}
+
+void BiosClient::queue_joined(Op op, std::span<const std::uint8_t> bytes, std::size_t most) {
+  while (!bytes.empty() && !broken_) {
+    if (open_at_ && open_op_ == op) {
+      const std::size_t length_at = *open_at_ + 2;
+      const std::size_t length = read_u16(out_, length_at);
+      const std::size_t joined = std::min(bytes.size(), most - length);
+      if (joined > 0) {
+        out_.insert(out_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(joined));
+        out_[length_at] = static_cast<std::uint8_t>((length + joined) & 0xFF);
+        out_[length_at + 1] = static_cast<std::uint8_t>((length + joined) >> 8);
+        bytes = bytes.subspan(joined);
+        continue;
+      }
     }
+    // A new request with the first byte; the rest joins it.
+    const std::size_t at = out_.size();
+    append_frame(out_, static_cast<std::uint8_t>(op), 0, bytes.first(1));
+    bytes = bytes.subspan(1);
+    open_at_ = at;
+    open_op_ = op;
+    queued(static_cast<std::uint8_t>(op));
   }
-  const std::size_t at = out_.size();
-  encode_request(Teletype{{byte}}, out_);
-  queued(static_cast<std::uint8_t>(Op::kTeletype));
-  open_teletype_ = at;
 }
 
 std::optional<Bytes> BiosClient::query(const Request& request) {
   if (broken_) return std::nullopt;
-  before_request();
   const std::uint8_t op = op_of(request);
   encode_request(request, out_);
-  open_teletype_.reset();
+  open_at_.reset();
   unanswered_.push_back(op);
   if (!send_queue()) return std::nullopt;
   while (unanswered_.size() > 1) {
@@ -114,13 +132,13 @@ void BiosClient::sync() {
   }
 }
 
-void BiosClient::before_request() {
-  if (before_request_) before_request_();
-}
-
 void BiosClient::queued(std::uint8_t op) {
   unanswered_.push_back(op);
-  if (unanswered_.size() >= kMostUnanswered || out_.size() >= kMostQueued) sync();
+  if (unanswered_.size() >= kMostUnanswered) {
+    sync();
+  } else if (out_.size() >= kMostQueued) {
+    send_queue();
+  }
 }
 
 bool BiosClient::send_queue() {
@@ -137,7 +155,7 @@ bool BiosClient::send_queue() {
     }
   }
   out_.clear();
-  open_teletype_.reset();
+  open_at_.reset();
   return true;
 }
 
@@ -175,7 +193,7 @@ void BiosClient::fail() {
   broken_ = true;
   out_.clear();
   unanswered_.clear();
-  open_teletype_.reset();
+  open_at_.reset();
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;

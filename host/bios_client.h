@@ -1,16 +1,15 @@
 // BiosClient: this program's link with the console host it runs inside. Requests that change
-// the screen are queued and go out together; a request that needs its answer sends the queue
-// and waits. Every answer is read, in order, before the program writes to the console again
-// (the console asks for sync() first), so that the host shows the BIOS drawing and the DOS
-// output in the order the program made them. When the link fails, every request from then on
-// does nothing and every question gets no answer.
+// the screen (the BIOS drawing, and DOS's console output when standard output is the host's
+// own terminal) are queued and go out together, in the order the program made them; a request
+// that needs its answer sends the queue and waits. When the link fails, every request from then
+// on does nothing and every question gets no answer.
 #pragma once
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "bios_link/request.h"
 
@@ -27,13 +26,18 @@ class BiosClient {
   BiosClient(const BiosClient&) = delete;
   BiosClient& operator=(const BiosClient&) = delete;
 
-  // Runs before any request goes out: DOS output written earlier reaches the terminal first.
-  void set_before_request(std::function<void()> before) { before_request_ = std::move(before); }
+  // Greets the host: false when it does not answer as a console host of this version does.
+  bool greet();
+  // The device number of the pseudo-terminal the host runs its command in, as its hello
+  // answered; 0 when it has none.
+  std::uint64_t host_terminal() const { return host_terminal_; }
 
   // Queues a request whose answer is only its success.
   void command(const bios_link::Request& request);
   // Queues one byte for the teletype, joined to the teletype request queued last.
   void teletype(std::uint8_t byte);
+  // Queues DOS console output, joined to the console output queued last.
+  void console_output(std::span<const std::uint8_t> bytes);
   // Sends the queue and this request and waits for its answer's payload; nothing when the host
   // refused it or the link failed.
   std::optional<bios_link::Bytes> query(const bios_link::Request& request);
@@ -46,7 +50,9 @@ class BiosClient {
   void hand_over();
 
  private:
-  void before_request();
+  // Appends `bytes` to the request of `op` queued last when it is still open, else to new ones,
+  // each of at most `most` bytes.
+  void queue_joined(bios_link::Op op, std::span<const std::uint8_t> bytes, std::size_t most);
   void queued(std::uint8_t op);
   bool send_queue();
   // The next answer, which must be to `op`; its payload when it is kOk.
@@ -55,9 +61,11 @@ class BiosClient {
 
   int fd_ = -1;
   bool broken_ = false;
-  std::function<void()> before_request_;
+  std::uint64_t host_terminal_ = 0;
   bios_link::Bytes out_;
-  std::optional<std::size_t> open_teletype_;  // where the teletype frame queued last starts
+  // The request queued last when bytes may still join it: where its frame starts, and its op.
+  std::optional<std::size_t> open_at_;
+  bios_link::Op open_op_ = bios_link::Op::kTeletype;
   std::deque<std::uint8_t> unanswered_;
   bios_link::Bytes in_;
 };

@@ -74,6 +74,8 @@ dos::InstallAnswer BiosResidentKit::install(dos::ResidentIdentification id, dos:
 
 void BiosResidentKit::stay_resident(const dos::PopUpRoutine& pop_up) {
   leave_terminal();
+  // Its DOS output goes where its standard output now does (nowhere), not over the link.
+  console_.standard_output_changed();
   for (;;) {
     const std::optional<Bytes> answer = call(bios_, AwaitOrder{});
     const std::optional<Order> order = answer ? order_from(*answer) : std::nullopt;

@@ -6,6 +6,7 @@
 // the host names, and ends when it is told to leave or the link goes.
 #pragma once
 
+#include "dos/console_device.h"
 #include "dos/resident_kit.h"
 #include "host/bios_client.h"
 #include "host/bios_video.h"
@@ -14,8 +15,10 @@ namespace host {
 
 class BiosResidentKit final : public dos::ResidentKit {
  public:
-  // `video`, the machine's screen on the same link, is read once per pop-up.
-  BiosResidentKit(BiosClient& bios, BiosVideo* video) : bios_(bios), video_(video) {}
+  // `video`, the machine's screen on the same link, is read once per pop-up; `console`, DOS's
+  // standard output, is told when the copy leaves the terminal for nothing.
+  BiosResidentKit(BiosClient& bios, BiosVideo* video, dos::ConsoleDevice& console)
+      : bios_(bios), video_(video), console_(console) {}
 
   std::optional<dos::ResidentNumber> installation_check(dos::ResidentIdentification id) override;
   bool hot_key_taken(std::uint8_t scan_code) override;
@@ -31,6 +34,7 @@ class BiosResidentKit final : public dos::ResidentKit {
 
   BiosClient& bios_;
   BiosVideo* video_;
+  dos::ConsoleDevice& console_;
 };
 
 }  // namespace host

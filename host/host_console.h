@@ -1,18 +1,19 @@
 // HostConsole: DOS standard output on the host. At the user's terminal the bytes are shown as
 // the PC's console driver would show them (code page 437 glyphs in UTF-8, the driver's cursor
-// moves and colours) by direct mode's drawing, in order with the BIOS calls; at another
-// terminal the driver's sequences are passed on; anywhere else (a file, a pipe) the program's
-// bytes go out unchanged.
+// moves and colours) by direct mode's drawing, in order with the BIOS calls; at the console
+// host's own terminal they go to the host's console driver over the BIOS link, as they are,
+// queued with the BIOS requests; at another terminal the driver's sequences are passed on;
+// anywhere else (a file, a pipe) the program's bytes go out unchanged.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 
 #include "screen/ansi_parser.h"
 #include "screen/cp437.h"
 #include "dos/console_device.h"
+#include "host/bios_client.h"
 #include "host/terminal.h"
 #include "host/terminal_video.h"
 
@@ -21,7 +22,9 @@ namespace host {
 class HostConsole final : public dos::ConsoleDevice {
  public:
   // `output_fd` is standard output (1), `error_fd` standard error (2); tests pass their own.
-  HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd = 1, int error_fd = 2);
+  // `bios` is the link with the console host the program runs inside, if it does.
+  HostConsole(Terminal& terminal, TerminalVideo& video, int output_fd = 1, int error_fd = 2,
+              BiosClient* bios = nullptr);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -41,13 +44,10 @@ class HostConsole final : public dos::ConsoleDevice {
   // How a terminal takes the glyphs; UTF-8 until told.
   void set_charset(screen::cp437::Charset charset) { translator_.set_charset(charset); }
 
-  // Runs before any bytes go out: inside the console host, the BIOS requests made earlier are
-  // answered first, so the host shows them before this output.
-  void set_before_output(std::function<void()> before) { before_output_ = std::move(before); }
-
  private:
   enum class Target : std::uint8_t {
     kTerminal,       // the terminal that direct mode draws on
+    kConsoleHost,    // the console host's own terminal: the bytes go over the link
     kOtherTerminal,  // a terminal, but not that one: glyphs, without the shared buffer
     kRaw,            // a file or a pipe
   };
@@ -70,15 +70,19 @@ class HostConsole final : public dos::ConsoleDevice {
   };
 
   void examine_output();
-  void write_with_returns(std::span<const std::uint8_t> bytes);
+  // Hands the bytes to `to`, each line feed as a return and a line feed.
+  template <typename Sink>
+  static void write_with_returns(std::span<const std::uint8_t> bytes, Sink&& to);
   void write_out(std::string_view bytes);
 
   Terminal& terminal_;
   TerminalVideo& video_;
+  BiosClient* bios_;
   int output_fd_;
   int error_fd_;
   Target target_ = Target::kRaw;
-  // DOS output shown on the terminal drawn on follows its output settings: LF as CR LF.
+  // DOS output shown on the terminal drawn on (or the console host's) follows its output
+  // settings: LF as CR LF.
   bool line_feed_returns_ = false;
   Translator translator_;
   std::string buffer_;  // for kOtherTerminal and kRaw
@@ -86,7 +90,6 @@ class HostConsole final : public dos::ConsoleDevice {
   // The first write standard output refused; the bytes after it are dropped.
   dos::DosError output_failure_ = dos::DosError::kNone;
   std::uint64_t write_calls_ = 0;
-  std::function<void()> before_output_;
 };
 
 }  // namespace host

@@ -15,13 +15,7 @@ HostMachine::HostMachine() {
   // Started by a program of the suite, PATH came in the host's form; inside it is the DOS form
   // that was set.
   dos::take_back_dos_path(machine_.environment);
-  if (bios_) {
-    // Ordering: DOS output written before a BIOS request reaches the terminal before it, and
-    // every BIOS request is answered before DOS output goes on.
-    bios_->set_before_request([this] { console_.flush(); });
-    console_.set_before_output([this] { bios_->sync(); });
-    return;
-  }
+  if (bios_) return;
   if (auto size = terminal_->size()) video_.set_terminal_size(size->row, size->col);
   // With no terminal at all (cron, a detached job) what the program shows goes to the log, in
   // UTF-8 whatever the locale (cron's is often C): a log is read later, elsewhere.

@@ -3,9 +3,12 @@
 // reached through its BIOS; anywhere else, or when the host cannot be reached, it is direct
 // mode: the user's terminal as the PC's screen and keyboard. Standard output is DOS's, the
 // clock the host's. It owns the pieces and wires them so that BIOS drawing, DOS output and the
-// keyboard stay in order, hands the terminal (or, inside the console host, the keyboard) to the
+// keyboard stay in order (inside the console host both kinds of output are requests on the one
+// link), hands the terminal (or, inside the console host, the keyboard) to the
 // programs it starts while they run, and puts it back when the program is done.
 #pragma once
+
+#include <unistd.h>
 
 #include <memory>
 
@@ -52,14 +55,14 @@ class HostMachine {
       bios_ ? std::make_unique<Terminal>(-1) : std::make_unique<Terminal>();
   TerminalVideo video_{*terminal_};
   std::unique_ptr<BiosVideo> bios_video_ = bios_ ? std::make_unique<BiosVideo>(*bios_) : nullptr;
-  HostConsole console_{*terminal_, video_};
+  HostConsole console_{*terminal_, video_, STDOUT_FILENO, STDERR_FILENO, bios_.get()};
   // Keys typed at the console host come through its BIOS; keys from a file or a pipe are the
   // standard input's bytes either way.
   std::unique_ptr<BiosKeyboard> bios_keyboard_;
   TerminalKeyboard keyboard_{*terminal_, chosen_video(), console_};
   SystemClock clock_;
   // Inside the console host its resident kit; anywhere else nothing stays resident.
-  std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_, bios_video_.get()) : nullptr;
+  std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_, bios_video_.get(), console_) : nullptr;
   // Holds on to the machine only to flush it before a child runs, so it may come first.
   HostPrograms programs_{machine_, *terminal_, bios_.get()};
   dos::Machine machine_{chosen_video(), console_, chosen_keyboard(), clock_, programs_,

@@ -201,6 +201,17 @@ void TerminalVideo::scrolled_up() {
   if (last_shown < last_row) redraw_row(last_shown);
 }
 
+void TerminalVideo::rows_shifted(int from, int /*by*/, std::uint8_t /*attr*/) {
+  if (!draws()) return;
+  // Redrawn rather than shifted by the terminal's own line insertion, which would move the
+  // rows below the PC screen on a taller terminal too; pagers send this, the PC's programs not.
+  if (from + offset_ < 0) {
+    bring_top_back();
+    return;
+  }
+  for (int row = from; row < shadow_.rows(); ++row) redraw_row(row);
+}
+
 void TerminalVideo::line_fed(int row) {
   // Text running off the terminal's last row scrolls it, as it does for any program's lines.
   if (!draws() || row - 1 + offset_ != terminal_rows_ - 1) return;

@@ -89,6 +89,7 @@ class TerminalVideo final : public screen::Video, private screen::ScreenListener
   // ScreenListener: each change of the shadow, as it is made.
   void cell_written(int row, int col, screen::Cell cell) override;
   void scrolled_up() override;
+  void rows_shifted(int from, int by, std::uint8_t attr) override;
   void line_fed(int row) override;
   void row_erased(int row, int first_col, int last_col, std::uint8_t attr) override;
   void screen_cleared(std::uint8_t attr) override;

@@ -6,8 +6,17 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace screen {
+
+// The final bytes of the control sequences the console driver carries out: the screen model
+// acts on each, and a terminal shown the driver's output is passed these and no others. Every
+// other sequence is parsed whole and dropped.
+inline constexpr std::string_view kDriverFinals = "HfABCDJKLMmnsu";
+constexpr bool driver_carries_out(std::uint8_t final_byte) {
+  return kDriverFinals.find(static_cast<char>(final_byte)) != std::string_view::npos;
+}
 
 class AnsiHandler {
  public:

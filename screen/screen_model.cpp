@@ -217,6 +217,7 @@ void ScreenModel::execute(std::uint8_t control) {
 }
 
 void ScreenModel::csi_dispatch(std::span<const int> params, std::uint8_t final_byte) {
+  if (!driver_carries_out(final_byte)) return;
   const int last_row = rows() - 1;
   const int last_col = kColumns - 1;
   const int row = cursor_.row;
@@ -353,16 +354,25 @@ void ScreenModel::shift_rows_down(int from, int by) {
   const int last_row = rows() - 1;
   by = std::min(by, last_row - from + 1);
   for (int r = last_row; r >= from + by; --r) line(r) = line(r - by);
-  clear_rows(from, from + by - 1, sgr_attr_);
+  clear_opened_rows(from, from + by - 1);
   for (int r = from; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
+  if (listener_ != nullptr) listener_->rows_shifted(from, by, sgr_attr_);
 }
 
 void ScreenModel::shift_rows_up(int from, int by) {
   const int last_row = rows() - 1;
   by = std::min(by, last_row - from + 1);
   for (int r = from; r + by <= last_row; ++r) line(r) = line(r + by);
-  clear_rows(last_row - by + 1, last_row, sgr_attr_);
+  clear_opened_rows(last_row - by + 1, last_row);
   for (int r = from; r <= last_row; ++r) damage_.set(static_cast<std::size_t>(r));
+  if (listener_ != nullptr) listener_->rows_shifted(from, -by, sgr_attr_);
+}
+
+void ScreenModel::clear_opened_rows(int first, int last) {
+  // Told as part of the shift.
+  ScreenListener* const listener = std::exchange(listener_, nullptr);
+  clear_rows(first, last, sgr_attr_);
+  listener_ = listener;
 }
 
 void ScreenModel::clear_rows(int first, int last, std::uint8_t attr) {

@@ -1,7 +1,7 @@
 // ScreenModel: the one text screen of the suite. It holds page 0's 43 x 80 cells, the cursor
 // and the video mode, carries out the BIOS video calls, and interprets bytes written through
-// the console device as an ANSI console driver does. It records which rows changed so a
-// renderer can redraw only those. Tests, the console host and direct mode's shadow all use it.
+// the console device as an ANSI console driver does. It records which rows changed (its damage)
+// so that a renderer compares and redraws only those. Tests, the console host and direct mode's shadow all use it.
 #pragma once
 
 #include <array>
@@ -25,6 +25,10 @@ class ScreenListener {
   virtual void cell_written(int row, int col, Cell cell) = 0;
   // Rows 0 to rows()-1 moved up by one; the last of them is blank.
   virtual void scrolled_up() = 0;
+  // Rows `from` to rows()-1 moved down by `by` rows (up, when `by` is negative), as the
+  // driver's ESC[L and ESC[M move them; the rows this opened are blanks of `attr`, and no
+  // row_erased is told for them.
+  virtual void rows_shifted(int from, int by, std::uint8_t attr) = 0;
   // A line feed took the cursor down to `row` without scrolling.
   virtual void line_fed(int row) = 0;
   virtual void row_erased(int row, int first_col, int last_col, std::uint8_t attr) = 0;
@@ -73,7 +77,8 @@ class ScreenModel final : public Video, private AnsiHandler {
   // report for ESC[6n), taken once.
   std::string take_replies() { return std::exchange(replies_, {}); }
 
-  // Rows changed since the last call, for renderers.
+  // Rows changed since the last call: the console host's renderer compares only these with
+  // what the terminal shows, and direct mode's text lines picture only these.
   std::bitset<kMemoryRows> take_damage();
 
  private:
@@ -100,6 +105,8 @@ class ScreenModel final : public Video, private AnsiHandler {
   void shift_rows_down(int from, int by);
   void shift_rows_up(int from, int by);
   void clear_rows(int first, int last, std::uint8_t attr);
+  // The rows a shift opened, blanks of the driver's colour; the listener hears of the shift.
+  void clear_opened_rows(int first, int last);
   // Rows 0 to `last`, blanks of `attr`, the cursor home: one event for the listener.
   void clear_screen(int last, std::uint8_t attr);
   void erase_in_row(int row, int first_col, int last_col, std::uint8_t attr);

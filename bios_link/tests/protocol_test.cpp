@@ -48,6 +48,11 @@ TEST(Protocol, DecodesEveryRequestAndRefusesWrongShapes) {
       {"teletype at its bound", frame(0x16, 0, repeated(kMaxTeletype, 'z')), Status::kOk,
        Teletype{repeated(kMaxTeletype, 'z')}},
       {"teletype past its bound", frame(0x16, 0, repeated(kMaxTeletype + 1, 'z')), Status::kMalformed, {}},
+      {"console output", frame(0x19, 0, {0x1B, '[', '2', 'L', 0xC9}), Status::kOk,
+       ConsoleOutput{{0x1B, '[', '2', 'L', 0xC9}}},
+      {"console output of nothing", frame(0x19, 0, {}), Status::kMalformed, {}},
+      {"console output at its bound", frame(0x19, 0, repeated(kMaxConsoleOutput, 0xB1)), Status::kOk,
+       ConsoleOutput{repeated(kMaxConsoleOutput, 0xB1)}},
       {"read screen", frame(0x17, 0, {}), Status::kOk, ReadScreen{}},
       {"write screen", frame(0x18, 0, [] {
          Bytes b;
@@ -138,6 +143,10 @@ TEST(Protocol, PayloadsReadBackAsWritten) {
   EXPECT_EQ(key_check_from(key_check_payload(0x4B00)), 0x4B00);
   EXPECT_EQ(key_check_from(key_check_payload(std::nullopt)), std::nullopt);
   EXPECT_EQ(key_from(key_payload(0x2E03)), 0x2E03);
+  const Bytes hello = hello_payload(kVersion, 0x8801'0000'0003ULL);
+  EXPECT_EQ(hello.size(), reply_size(static_cast<std::uint8_t>(Op::kHello)));
+  EXPECT_EQ(version_from(hello), kVersion);
+  EXPECT_EQ(terminal_from(hello), 0x8801'0000'0003ULL);
   EXPECT_EQ(cursor_from(cursor_payload({24, 79})), (screen::CursorPos{24, 79}));
   std::vector<screen::Cell> page(kPageCells);
   for (std::size_t i = 0; i < page.size(); ++i) {

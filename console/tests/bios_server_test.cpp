@@ -148,12 +148,49 @@ TEST_F(ServerFixture, DrawsAndReadsTheHostsScreen) {
   EXPECT_EQ(screen.get_cursor(), (screen::CursorPos{0, 4}));
 }
 
-TEST_F(ServerFixture, TakesInTheTerminalsOutputBeforeItServes) {
+// Host programs' output is taken in when it may come before what a program of the suite sends
+// next, and at no other request.
+TEST_F(ServerFixture, TakesInTheTerminalsOutputWhenAProgramConnectsAndWhenItsChildEnds) {
   Program program = connect_pair();
+  EXPECT_EQ(events, std::vector<std::string>{"drained"});
   program.send(GetMode{});
+  program.send(ChildStarting{});
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(reply(program));
+  EXPECT_EQ(events.size(), 1u);
+  program.send(ChildEnded{});
   ASSERT_TRUE(reply(program));
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.front(), "drained");
+  EXPECT_EQ(events.size(), 2u);
+}
+
+// DOS output over the link goes through the console driver, row moves and all, and the
+// driver's answer to a cursor report is in the keyboard buffer, not on the terminal.
+TEST_F(ServerFixture, ConsoleOutputGoesThroughTheConsoleDriver) {
+  server->set_host_terminal(0x8801'0000'0004ULL);
+  Program program = connect_pair();
+  program.send(Hello{});
+  auto hello = reply(program);
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(terminal_from(payload_of(*hello)), 0x8801'0000'0004ULL);
+
+  const std::string_view text = "one\r\ntwo\xC9\x1b[1;1H\x1b[L\x1b[2;3H\x1b[6n";
+  program.send(ConsoleOutput{Bytes(text.begin(), text.end())});
+  program.send(KeyRead{});
+  ASSERT_TRUE(reply(program));
+  auto key = reply(program);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key_from(payload_of(*key)), 0x001B);
+  EXPECT_EQ(screen.row_text(0), std::string(80, ' '));
+  EXPECT_EQ(screen.row_text(1).substr(0, 3), "one");
+  EXPECT_EQ(screen.row_text(2).substr(0, 6), "two\u2554");
+  std::string answer;
+  for (int i = 0; i < 5; ++i) {
+    program.send(KeyRead{});
+    auto next = reply(program);
+    ASSERT_TRUE(next);
+    answer += static_cast<char>(key_from(payload_of(*next)) & 0xFF);
+  }
+  EXPECT_EQ(answer, "[2;3R");
+  EXPECT_EQ(terminal_output, "");
 }
 
 TEST_F(ServerFixture, WrongLengthsAreRefusedAndTheConnectionGoesOn) {

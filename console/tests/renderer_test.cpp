@@ -110,7 +110,7 @@ TEST(Renderer, EveryTerminalSizeShowsTheScreenOrTheViewAroundTheCursor) {
     ReferenceTerminal term(c.rows, c.cols);
     Renderer renderer;
     renderer.resize(c.rows, c.cols);
-    term.feed(renderer.frame(screen, c.cursor));
+    term.feed(renderer.frame(screen, {}, c.cursor));
     EXPECT_EQ(renderer.view_top(), c.top);
     EXPECT_EQ(renderer.view_left(), c.left);
     const int view_rows = std::min(25, c.hint ? c.rows - 1 : c.rows);
@@ -138,18 +138,25 @@ TEST(Renderer, LaterFramesCarryOnlyTheChangedCells) {
   ReferenceTerminal term(25, 80);
   Renderer renderer;
   renderer.resize(25, 80);
-  term.feed(renderer.frame(screen, {0, 0}));
-  EXPECT_EQ(renderer.frame(screen, {0, 0}), "") << "nothing changed, nothing sent";
+  term.feed(renderer.frame(screen, screen.take_damage(), {0, 0}));
+  EXPECT_EQ(renderer.frame(screen, screen.take_damage(), {0, 0}), "") << "nothing changed, nothing sent";
 
   screen.set_cursor({12, 40});
   screen.write_cell({'Z', 0x1E});
-  const std::string frame = renderer.frame(screen, {12, 40});
+  const std::string frame = renderer.frame(screen, screen.take_damage(), {12, 40});
   EXPECT_EQ(frame, "\x1b[?25l\x1b[13;41H\x1b[0;93;44mZ\x1b[13;41H\x1b[?25h");
   term.feed(frame);
   expect_cell_shown(term, 12, 40, {'Z', 0x1E});
 
+  // The frame follows the screen's damage: a row it does not name is not read.
+  screen.set_cursor({5, 5});
+  screen.write_cell({'Y', 0x07});
+  EXPECT_EQ(renderer.frame(screen, {}, {12, 40}), "");
+  term.feed(renderer.frame(screen, screen.take_damage(), {12, 40}));
+  expect_cell_shown(term, 5, 5, {'Y', 0x07});
+
   // A cursor move alone moves the cursor and nothing else.
-  EXPECT_EQ(renderer.frame(screen, {3, 7}), "\x1b[4;8H\x1b[?25h");
+  EXPECT_EQ(renderer.frame(screen, screen.take_damage(), {3, 7}), "\x1b[4;8H\x1b[?25h");
 }
 
 TEST(Renderer, TheLastColumnNeverLeavesAGlyphToTheTerminalsWrapping) {
@@ -164,7 +171,7 @@ TEST(Renderer, TheLastColumnNeverLeavesAGlyphToTheTerminalsWrapping) {
     ReferenceTerminal term(25, cols);
     Renderer renderer;
     renderer.resize(25, cols);
-    term.feed(renderer.frame(screen, {10, 0}));
+    term.feed(renderer.frame(screen, {}, {10, 0}));
     for (int r = 0; r < 3; ++r) {
       expect_cell_shown(term, r, 79, screen.cell(r, 79));
       expect_cell_shown(term, r + 1, 0, screen.cell(r + 1, 0));
@@ -176,10 +183,10 @@ TEST(Renderer, AResizeRedrawsForTheNewSize) {
   const ScreenModel screen = busy_screen();
   Renderer renderer;
   renderer.resize(25, 80);
-  (void)renderer.frame(screen, {24, 79});
+  (void)renderer.frame(screen, {}, {24, 79});
   renderer.resize(20, 60);
   ReferenceTerminal term(20, 60);
-  term.feed(renderer.frame(screen, {24, 79}));
+  term.feed(renderer.frame(screen, {}, {24, 79}));
   expect_cell_shown(term, 0, 0, screen.cell(6, 20));
   expect_cell_shown(term, 18, 59, screen.cell(24, 79));
   EXPECT_EQ(term.text(19, 0, 12), "80x25 screen");

@@ -56,13 +56,10 @@ TEST(BiosClient, QueuesDrawingAndJoinsTeletypeBytesIntoFewRequests) {
     BiosClient client(fds[0]);
     BiosVideo video(client);
     BiosKeyboard keyboard(client);
-    int flushes = 0;
-    client.set_before_request([&] { ++flushes; });
     for (int i = 0; i < 5000; ++i) video.teletype(static_cast<std::uint8_t>('a' + i % 26));
     video.set_cursor({1, 2});
     EXPECT_EQ(video.get_cursor(), (screen::CursorPos{4, 2}));  // sends the queue, then asks
     EXPECT_EQ(keyboard.read_key(), screen::keys::kLeft);
-    EXPECT_EQ(flushes, 5003);  // DOS output gets its turn before every request
     EXPECT_FALSE(client.broken());
   }
   host.join();
@@ -75,6 +72,36 @@ TEST(BiosClient, QueuesDrawingAndJoinsTeletypeBytesIntoFewRequests) {
   EXPECT_EQ(seen[2], Request(SetCursor{{1, 2}}));
   EXPECT_EQ(seen[3], Request(GetCursor{}));
   EXPECT_EQ(seen[4], Request(KeyRead{}));
+}
+
+// DOS's console output and the BIOS drawing are requests of one queue, in the order made: a
+// run of output is joined up to its bound, and drawing between two runs parts them.
+TEST(BiosClient, ConsoleOutputTravelsInOrderWithTheDrawing) {
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  std::vector<Request> seen;
+  std::thread host([&] { seen = answer_requests(fds[1], 6); });
+  const Bytes text(kMaxConsoleOutput + 100, 0xB1);
+  const std::uint8_t line_end[] = {'\r', '\n'};
+  {
+    BiosClient client(fds[0]);
+    BiosVideo video(client);
+    client.console_output(std::span(text).first(10));
+    client.console_output(std::span(text).subspan(10));
+    video.teletype('x');
+    client.console_output(line_end);
+    video.set_cursor({1, 2});
+    EXPECT_EQ(video.get_cursor(), (screen::CursorPos{4, 2}));
+  }
+  host.join();
+  close(fds[1]);
+  ASSERT_EQ(seen.size(), 6u);
+  EXPECT_EQ(seen[0], Request(ConsoleOutput{Bytes(kMaxConsoleOutput, 0xB1)}));
+  EXPECT_EQ(seen[1], Request(ConsoleOutput{Bytes(100, 0xB1)}));
+  EXPECT_EQ(seen[2], Request(Teletype{{'x'}}));
+  EXPECT_EQ(seen[3], Request(ConsoleOutput{{'\r', '\n'}}));
+  EXPECT_EQ(seen[4], Request(SetCursor{{1, 2}}));
+  EXPECT_EQ(seen[5], Request(GetCursor{}));
 }
 
 // A row drawn as a run (the BIOS's write of a count of cells, a window scrolled) is one

@@ -4,10 +4,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include "bios_link/reply.h"
 
 #include "host/tests/pseudo_terminal.h"
 
@@ -173,6 +178,63 @@ TEST_F(HostConsoleTest, AWriteTheFileRefusesIsToldUntilOutputMovesOn) {
   EXPECT_EQ(full.output_failure(), dos::DosError::kNone);
   EXPECT_EQ(file.contents(), "taken");
   close(standard_output);
+}
+
+// Inside the console host: output at the host's own terminal goes over the link as it is (its
+// line feeds as the terminal's settings make them), output at a terminal nested inside it (a
+// multiplexer's) goes to that terminal.
+TEST(HostConsoleInsideTheHost, OnlyTheHostsOwnTerminalTakesTheOutputOverTheLink) {
+  PseudoTerminal host_terminal(false);
+  PseudoTerminal nested;
+  struct stat host_status {};
+  ASSERT_EQ(fstat(host_terminal.slave(), &host_status), 0);
+  for (const bool nested_output : {false, true}) {
+    SCOPED_TRACE(nested_output ? "a nested terminal" : "the host's terminal");
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    bios_link::Bytes received;
+    std::thread host([&] {
+      bios_link::Bytes in;
+      std::uint8_t chunk[4096];
+      for (ssize_t n; (n = read(fds[1], chunk, sizeof chunk)) > 0;) {
+        in.insert(in.end(), chunk, chunk + n);
+        for (bios_link::Split split; (split = bios_link::split_frame(in)).result == bios_link::Split::Result::kFrame;) {
+          const bios_link::DecodedRequest decoded = bios_link::decode_request(split.frame);
+          bios_link::Bytes payload;
+          if (std::holds_alternative<bios_link::Hello>(decoded.request)) {
+            payload = bios_link::hello_payload(bios_link::kVersion, host_status.st_rdev);
+          } else if (const auto* output = std::get_if<bios_link::ConsoleOutput>(&decoded.request)) {
+            received.insert(received.end(), output->bytes.begin(), output->bytes.end());
+          }
+          bios_link::Bytes reply;
+          bios_link::append_reply(reply, decoded.status, decoded.op, payload);
+          in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(split.size));
+          if (write(fds[1], reply.data(), reply.size()) != static_cast<ssize_t>(reply.size())) return;
+        }
+      }
+    });
+    Terminal no_terminal{-1};
+    TerminalVideo video{no_terminal};
+    Terminal nested_side{nested.slave()};  // only to read what arrives there
+    Terminal host_side{host_terminal.slave()};
+    {
+      BiosClient client(fds[0]);
+      ASSERT_TRUE(client.greet());
+      HostConsole console{no_terminal, video, nested_output ? nested.slave() : host_terminal.slave(), 2,
+                          &client};
+      console.write(bytes_of("\xC9\x1b[2L\n"));
+      console.flush();
+    }
+    host.join();
+    close(fds[1]);
+    if (nested_output) {
+      EXPECT_EQ(received, bios_link::Bytes{});
+      EXPECT_EQ(nested.drain(nested_side), "╔\x1b[2L\r\n");
+    } else {
+      EXPECT_EQ(received, (bios_link::Bytes{0xC9, 0x1B, '[', '2', 'L', '\r', '\n'}));
+      EXPECT_EQ(host_terminal.drain(host_side), "");
+    }
+  }
 }
 
 TEST_F(HostConsoleTest, AnotherTerminalGetsGlyphsDirectly) {

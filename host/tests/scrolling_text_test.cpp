@@ -111,5 +111,38 @@ TEST(ScrollingTextTest, FortyLinesAreAllKeptAndTheCursorEndsOnTheNextLine) {
   }
 }
 
+// The console driver's row insertion and deletion, which pagers send: the terminal's rows move
+// as the shadow's do, on a terminal of the screen's height and on a taller one.
+TEST(ScrollingTextTest, InsertedAndDeletedRowsMoveOnTheTerminalAsInTheShadow) {
+  struct Case {
+    int rows;
+    std::string shift;  // sent with the cursor on row 3
+  };
+  const Case cases[] = {{25, "\x1b[2L"}, {25, "\x1b[M"}, {30, "\x1b[3M"}, {30, "\x1b[L"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, ESC" + c.shift.substr(1));
+    EmulatedTerminal terminal(c.rows, 80);
+    testkit::StringTerminalPort port;
+    TerminalVideo video{port};
+    video.set_terminal_size(c.rows, 80);
+    std::string drawing = "\x1b[2J";
+    for (int row = 1; row <= 25; ++row) drawing += "\x1b[" + std::to_string(row) + ";1Hrow " + std::to_string(row);
+    drawing += "\x1b[3;5H" + c.shift;
+    video.write_console({reinterpret_cast<const std::uint8_t*>(drawing.data()), drawing.size()});
+    video.flush();
+    terminal.feed(port.take());
+
+    std::vector<std::string> expected;
+    for (int row = 0; row < 25; ++row) {
+      std::string text = video.shadow().row_text(row);
+      text.erase(text.find_last_not_of(' ') + 1);
+      expected.push_back(text);
+    }
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+    EXPECT_NE(expected[2], "row 3") << "the shift moved the shadow's rows";
+    EXPECT_EQ(terminal.lines(), expected);
+  }
+}
+
 }  // namespace
 }  // namespace host

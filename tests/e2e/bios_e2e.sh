@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The suite's programs inside the console host, headless, through its BIOS: a key pressed
-# while PICKYN's usage waits is the next PICKYN's key; a frame drawn over coloured cells keeps
+# while PICKYN's usage waits is the next PICKYN's key; rows inserted and deleted by DOS output
+# move as the console driver moves them anywhere; a frame drawn over coloured cells keeps
 # their colours; TOOLDECK's ANSI edition gives back the exact cells, colours and blink on Esc.
 inside_options=--attributes
 . "$(dirname "$0")/inside.sh" "$1"
@@ -11,6 +12,17 @@ inside 'wait screen Unable to verify\nkeys Right Enter\nwait screen rc=\n' \
 grep -q '^rc=0' screen || fail "the second PICKYN did not end with 0"
 [ -e NO.NO ] && [ ! -e YES.YES ] || fail "the keys typed during the wait did not answer No"
 echo "type-ahead across programs: ok"
+
+# The interpreter's TYPE of rows, then a row insertion or deletion at row 2: its DOS output
+# reaches the same console driver as a program's drawing, so the rows below move.
+for case in '2L one,,,two,three,four' 'M one,three,four' '3M one'; do
+  shift_final="${case% *}" want="${case#* }"
+  printf 'one\r\ntwo\r\nthree\r\nfour\033[2;1H\033[%s' "$shift_final" > SHIFT.TXT
+  inside 'wait exit\n' "printf '\\033[2J'; dosdeck-command /C type shift.txt"
+  got="$(sed -n 1,6p screen | sed 's/ *$//' | paste -sd, | sed 's/,*$//')"
+  [ "$got" = "$want" ] || fail "ESC[$shift_final: the rows are [$got], not [$want]"
+done
+echo "rows moved by DOS output: ok"
 
 # Row 3 holds text on blue; the frame's side crosses it at column 5.
 inside 'wait screen rc=\n' \
