@@ -113,6 +113,9 @@ class BiosServer {
   std::unique_ptr<ListenerWatch> listener_watch_;
   KitRequests* kit_ = nullptr;
   SessionId next_id_ = 1;
+  // BREAK and VERIFY (bios_link::machine_flag): one machine's, whichever program sets them. Off
+  // at the start, as on a machine just booted.
+  std::uint8_t machine_flags_ = 0;
   std::vector<std::unique_ptr<Session>> sessions_;  // in the order they connected
 };
 
