@@ -3,7 +3,9 @@
 // each from the write of the key to the moment its echo appears in what the terminal is sent.
 // Through dosdeck against through a detached tmux session of 80 x 25 (a client attached to it in
 // the same terminal), both whole processes started the same way, one run of each a round, A and
-// B interleaved; once with `cat` inside, once with the suite's interpreter at its prompt. Each
+// B interleaved; once with `cat` inside, once with the suite's interpreter at its prompt, and
+// once with a .COM program that reads each key through the BIOS (INT 16h) and writes it through
+// DOS (INT 21h function 02h), run by the interpreter inside dosdeck, against `cat` in tmux. Each
 // run waits for the terminal to be made raw, types a warm-up key until it is echoed (not
 // counted: it waits out the start), then the 26 letters, each once, at a typist's pace, so an
 // echo can never be mistaken for an earlier one. --rounds=N (15). Prints the median, quartiles
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "bench/processes.h"
+#include "testkit/temp_folder.h"
 
 namespace {
 
@@ -189,6 +192,11 @@ std::optional<std::vector<double>> measure(const Side& side, std::mt19937& rando
 
 int main(int argc, char** argv) {
   const int rounds = static_cast<int>(bench::option(argc, argv, "rounds", 15));
+  // The .COM program that echoes: MOV AH,0 ; INT 16h ; MOV DL,AL ; MOV AH,2 ; INT 21h ; JMP to
+  // the start.
+  const testkit::TempFolder folder;
+  folder.write("KEYECHO.COM", std::string("\xB4\x00\xCD\x16\x88\xC2\xB4\x02\xCD\x21\xEB\xF4", 12));
+  const std::string echo_program = folder / "KEYECHO.COM";
   // A tmux server of its own for each run: a socket just stopped cannot always be used again.
   int runs = 0;
   const auto in_tmux = [&](const std::string& program) -> Side {
@@ -211,6 +219,13 @@ int main(int argc, char** argv) {
       {"the interpreter's prompt",
        [&](int s) {
          return s == 0 ? Side{"dosdeck", {DOSDECK_BINARY}, ""} : in_tmux(COMMAND_BINARY);
+       }},
+      // Keys through the host's BIOS to the .COM program, its echo through DOS, against a host
+      // program's echo in tmux.
+      {"a .COM program (INT 16h in, INT 21h out) against cat",
+       [&](int s) {
+         return s == 0 ? Side{"dosdeck", {DOSDECK_BINARY, COMMAND_BINARY, "/C", echo_program}, ""}
+                       : in_tmux("cat");
        }},
   };
   std::mt19937 random(12345);

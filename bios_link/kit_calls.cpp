@@ -51,6 +51,9 @@ std::optional<KitCall> decode_kit_call(const KitRequest& request) {
     case KitOp::kAwaitOrder:
       if (!p.empty()) return std::nullopt;
       return AwaitOrder{};
+    case KitOp::kPopUpStarting:
+      if (!p.empty()) return std::nullopt;
+      return PopUpStarting{};
     case KitOp::kPopUpDone:
       if (!p.empty()) return std::nullopt;
       return PopUpDone{};
@@ -83,6 +86,8 @@ KitRequest encode_kit_call(const KitCall& call) {
           request.op = static_cast<std::uint8_t>(KitOp::kDosIdle);
         } else if constexpr (std::is_same_v<C, AwaitOrder>) {
           request.op = static_cast<std::uint8_t>(KitOp::kAwaitOrder);
+        } else if constexpr (std::is_same_v<C, PopUpStarting>) {
+          request.op = static_cast<std::uint8_t>(KitOp::kPopUpStarting);
         } else if constexpr (std::is_same_v<C, PopUpDone>) {
           request.op = static_cast<std::uint8_t>(KitOp::kPopUpDone);
         }

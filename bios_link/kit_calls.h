@@ -2,7 +2,8 @@
 // host's kit with the calls of the multiplex interface (installation check, hot-key check,
 // install, enable, disable, release, pop-up request); the interpreter says DOS is idle before
 // each prompt; and a resident copy, which stays connected, waits for its next order (a pop-up,
-// with the folder the foreground program works in, or leave) and says when a pop-up is done.
+// with the folder the foreground program works in, or leave), asks whether a pop-up it was
+// ordered to run is still wanted before it starts it, and says when a pop-up is done.
 // Each call is checked whole when it is decoded: its payload exactly the size its operation
 // takes.
 #pragma once
@@ -29,6 +30,7 @@ enum class KitOp : std::uint8_t {
   kDosIdle = kFirstKitOp + 7,
   kAwaitOrder = kFirstKitOp + 8,
   kPopUpDone = kFirstKitOp + 9,
+  kPopUpStarting = kFirstKitOp + 10,
 };
 
 using ResidentId = std::array<char, 8>;
@@ -65,13 +67,19 @@ struct DosIdle {
 struct AwaitOrder {
   bool operator==(const AwaitOrder&) const = default;
 };
+// From a resident copy given a pop-up order, before it runs the pop-up: answered with one byte,
+// 1 when the pop-up is still the one running, 0 when the host gave it up meanwhile (the copy
+// came too late: it was stopped, or slow), and the copy then runs nothing.
+struct PopUpStarting {
+  bool operator==(const PopUpStarting&) const = default;
+};
 // From a resident copy: its pop-up has ended. Answered empty.
 struct PopUpDone {
   bool operator==(const PopUpDone&) const = default;
 };
 
 using KitCall = std::variant<InstallationCheck, HotKeyCheck, Install, ControlCall, DosIdle,
-                             AwaitOrder, PopUpDone>;
+                             AwaitOrder, PopUpStarting, PopUpDone>;
 
 // The call a kit request holds; nothing when its operation or its size is not a kit call's.
 std::optional<KitCall> decode_kit_call(const KitRequest& request);

@@ -16,6 +16,8 @@ std::optional<std::size_t> reply_size(std::uint8_t op) {
     case Op::kGetMode:
     case Op::kShiftState:
     case Op::kTakeBreak:
+    case Op::kGetMachineFlags:
+    case Op::kSetMachineFlags:
       return 1;
     case Op::kKeyCheck:
       return 3;

@@ -39,7 +39,7 @@ Bytes key_check_payload(std::optional<std::uint16_t> key);
 std::optional<std::uint16_t> key_check_from(std::span<const std::uint8_t> payload);
 Bytes key_payload(std::uint16_t key);
 std::uint16_t key_from(std::span<const std::uint8_t> payload);
-// A byte, for the mode, the shift state and whether a break was taken.
+// A byte, for the mode, the shift state, whether a break was taken and the machine's flags.
 Bytes byte_payload(std::uint8_t value);
 
 // Where a reply frame stands against the request it should answer.

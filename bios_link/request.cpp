@@ -87,6 +87,11 @@ DecodedRequest decode_request(const Frame& frame) {
       return empty_request<ChildStarting>(frame);
     case Op::kChildEnded:
       return empty_request<ChildEnded>(frame);
+    case Op::kGetMachineFlags:
+      return empty_request<GetMachineFlags>(frame);
+    case Op::kSetMachineFlags:
+      if (p.size() != 2 || ((p[0] | p[1]) & ~machine_flag::kAll) != 0) return malformed(frame);
+      return {Status::kOk, frame.first, SetMachineFlags{p[0], p[1]}};
   }
   return {Status::kUnknownRequest, frame.first, {}};
 }
@@ -111,6 +116,8 @@ std::uint8_t op_of(const Request& request) {
         if constexpr (std::is_same_v<R, TakeBreak>) return static_cast<std::uint8_t>(Op::kTakeBreak);
         if constexpr (std::is_same_v<R, ChildStarting>) return static_cast<std::uint8_t>(Op::kChildStarting);
         if constexpr (std::is_same_v<R, ChildEnded>) return static_cast<std::uint8_t>(Op::kChildEnded);
+        if constexpr (std::is_same_v<R, GetMachineFlags>) return static_cast<std::uint8_t>(Op::kGetMachineFlags);
+        if constexpr (std::is_same_v<R, SetMachineFlags>) return static_cast<std::uint8_t>(Op::kSetMachineFlags);
         if constexpr (std::is_same_v<R, KitRequest>) return r.op;
         if constexpr (std::is_same_v<R, ConsoleOutput>) return static_cast<std::uint8_t>(Op::kConsoleOutput);
       },
@@ -130,6 +137,7 @@ void encode_request(const Request& request, Bytes& out) {
         }
         if constexpr (std::is_same_v<R, Teletype> || std::is_same_v<R, ConsoleOutput>) payload = r.bytes;
         if constexpr (std::is_same_v<R, KeyCheck>) append_u16(payload, r.wait_ms);
+        if constexpr (std::is_same_v<R, SetMachineFlags>) payload = {r.mask, r.values};
         if constexpr (std::is_same_v<R, KitRequest>) payload = r.payload;
       },
       request);

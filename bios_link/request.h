@@ -39,6 +39,9 @@ enum class Op : std::uint8_t {
   // The program hands the keyboard to a child process it starts, and takes it back.
   kChildStarting = 0x28,
   kChildEnded = 0x29,
+  // DOS's settings for the whole machine, which the host keeps for every program inside.
+  kGetMachineFlags = 0x38,
+  kSetMachineFlags = 0x39,
 };
 
 // The resident kit's requests (installation check, hot-key check, install, enable, disable,
@@ -120,6 +123,24 @@ struct ChildStarting {
 struct ChildEnded {
   bool operator==(const ChildEnded&) const = default;
 };
+// The settings DOS keeps for the whole machine, one bit each of the flags' byte. Outside the
+// console host a program passes them on to the programs it starts.
+namespace machine_flag {
+inline constexpr std::uint8_t kBreak = 0x01;   // Ctrl-C looked for at every DOS call (BREAK)
+inline constexpr std::uint8_t kVerify = 0x02;  // writes verified (VERIFY)
+inline constexpr std::uint8_t kAll = kBreak | kVerify;
+}  // namespace machine_flag
+// Answered with the flags' byte.
+struct GetMachineFlags {
+  bool operator==(const GetMachineFlags&) const = default;
+};
+// The flags in `mask` take their bits of `values`; answered with the flags' byte as it then is.
+// A bit outside machine_flag::kAll in either is malformed.
+struct SetMachineFlags {
+  std::uint8_t mask = 0;
+  std::uint8_t values = 0;
+  bool operator==(const SetMachineFlags&) const = default;
+};
 // A request of the resident kit, passed on as it came.
 struct KitRequest {
   std::uint8_t op = kFirstKitOp;
@@ -129,7 +150,8 @@ struct KitRequest {
 
 using Request = std::variant<Hello, GetMode, SetMode, GetCursor, SetCursor, ReadCell, WriteCells,
                              Teletype, ReadScreen, WriteScreen, KeyCheck, KeyRead, ShiftState,
-                             TakeBreak, ChildStarting, ChildEnded, KitRequest, ConsoleOutput>;
+                             TakeBreak, ChildStarting, ChildEnded, GetMachineFlags,
+                             SetMachineFlags, KitRequest, ConsoleOutput>;
 
 enum class Status : std::uint8_t {
   kOk = 0,

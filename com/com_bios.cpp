@@ -1,8 +1,8 @@
 // The BIOS services of .COM programs: interrupt 10h (mode, cursor, scrolling, reading and
 // writing cells, teletype) on the machine's video, display page 0 only, and interrupt 16h
-// (reading keys, asking whether one waits, the shift state) on the machine's keyboard. The
-// keyboard gives ordinary keys as characters alone, so their scan codes come from the US
-// layout, as a program that looks at AH expects.
+// (reading keys, asking whether one waits, the shift state) on the machine's keyboard. Keys are
+// handed over as the BIOS words the keyboard holds, Ctrl-C as 2E03h and Ctrl-Break as 0000h:
+// only DOS's calls act on a break. The end of standard input ends the program.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -141,26 +141,24 @@ cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu) {
   switch (function) {
     case 0x00:
     case 0x10: {
-      const std::optional<screen::KeyCode> key = session.keys.read();
-      if (!key) return session.finish_by_break();
-      r[Reg::ax] = screen::bios_key_code(*key);
+      const std::optional<std::uint16_t> word = session.keys.read_bios();
+      if (!word) return session.finish_by_break();
+      r[Reg::ax] = *word;
       return TrapResult::served;
     }
     case 0x01:
     case 0x11:
-      switch (session.keys.look()) {
-        case ComKeys::Waiting::kNothing:
-          r.set_flag(cpu::flag::zero, true);
-          return TrapResult::served;
-        case ComKeys::Waiting::kKey:
-          r[Reg::ax] = screen::bios_key_code(session.keys.looked_key());
-          r.set_flag(cpu::flag::zero, false);
-          return TrapResult::served;
-        case ComKeys::Waiting::kBreak:
-          // The end of input never comes to an end of waiting: the program ends instead.
-          return session.finish_by_break();
+      if (session.keys.look() == ComKeys::Waiting::kNothing) {
+        r.set_flag(cpu::flag::zero, true);
+        return TrapResult::served;
       }
-      return TrapResult::served;
+      if (const std::optional<std::uint16_t> word = session.keys.looked_bios_key()) {
+        r[Reg::ax] = *word;
+        r.set_flag(cpu::flag::zero, false);
+        return TrapResult::served;
+      }
+      // The end of input never comes to an end of waiting: the program ends instead.
+      return session.finish_by_break();
     case 0x02:
     case 0x12:
       // No shift key is ever held down: the keyboard hands over whole keys.

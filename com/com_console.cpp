@@ -5,6 +5,18 @@
 
 namespace com {
 
+namespace {
+
+// A BIOS word as DOS's character functions take it: Ctrl-C is the character 03h, which each
+// function that looks for it acts on (07h hands it over); Ctrl-Break's 0000h is a break
+// wherever it is read.
+std::optional<screen::KeyCode> dos_key(std::uint16_t word) {
+  if ((word & 0xFF) == 0x03) return 0x03;
+  return screen::key_from_bios(word);
+}
+
+}  // namespace
+
 void ComOutput::put(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   ++puts_;
@@ -42,13 +54,19 @@ bool ComOutput::at_line_start() const {
 }
 
 std::optional<screen::KeyCode> ComKeys::read() {
+  const std::optional<std::uint16_t> word = read_bios();
+  if (!word) return std::nullopt;
+  return dos_key(*word);
+}
+
+std::optional<std::uint16_t> ComKeys::read_bios() {
   if (ahead_) {
-    const std::optional<screen::KeyCode> key = *ahead_;
+    const std::optional<std::uint16_t> word = *ahead_;
     ahead_.reset();
-    return key;
+    return word;
   }
   output_.flush();
-  return keyboard_.read_key();
+  return keyboard_.read_bios_key();
 }
 
 ComKeys::Waiting ComKeys::look() {
@@ -56,9 +74,14 @@ ComKeys::Waiting ComKeys::look() {
     if (output_.puts() == puts_at_look_) output_.flush();
     puts_at_look_ = output_.puts();
     if (!keyboard_.key_waiting(std::chrono::milliseconds(0))) return Waiting::kNothing;
-    ahead_ = keyboard_.read_key();
+    ahead_ = keyboard_.read_bios_key();
   }
-  return *ahead_ ? Waiting::kKey : Waiting::kBreak;
+  return *ahead_ && dos_key(**ahead_) ? Waiting::kKey : Waiting::kBreak;
+}
+
+screen::KeyCode ComKeys::looked_key() const {
+  const std::optional<std::uint16_t> word = looked_bios_key();
+  return word ? dos_key(*word).value_or(0) : 0;
 }
 
 std::optional<std::uint8_t> ComKeys::read_byte() {

@@ -1,8 +1,9 @@
 // A .COM program's standard output and keyboard as DOS gives them. Output is gathered here and
 // handed to the console device in spans, before anything that must come after it (a BIOS call,
 // a wait for a key, a write to another handle, the end). Keys are read through the machine's
-// keyboard, with one key of look-ahead for the calls that only ask whether a key is waiting
-// and DOS's way of handing an extended key over as two bytes.
+// keyboard as the BIOS words its buffer holds, with one key of look-ahead for the calls that
+// only ask whether a key is waiting; the BIOS's calls hand the words over as they are, DOS's
+// take them as characters (Ctrl-C 03h, Ctrl-Break a break) and an extended key as two bytes.
 #pragma once
 
 #include <cstdint>
@@ -59,12 +60,17 @@ class ComKeys {
 
   ComKeys(screen::Keyboard& keyboard, ComOutput& output) : keyboard_(keyboard), output_(output) {}
 
-  // Waits for a key; nullopt for a break (Ctrl-C, or the end of standard input).
+  // Waits for a key as DOS's character functions take it: a Ctrl-C is the character 03h (the
+  // function decides whether it breaks); nullopt for a Ctrl-Break or the end of standard input.
   std::optional<screen::KeyCode> read();
-  // What is waiting, without taking it: it stays for the next read.
+  // Waits for a key's BIOS word; nullopt only at the end of standard input.
+  std::optional<std::uint16_t> read_bios();
+  // What is waiting, without taking it: it stays for the next read. A Ctrl-C is a key here.
   Waiting look();
   // The key that look() found waiting.
-  screen::KeyCode looked_key() const { return ahead_.value_or(std::nullopt).value_or(0); }
+  screen::KeyCode looked_key() const;
+  // The BIOS word look() found waiting; nothing at the end of standard input.
+  std::optional<std::uint16_t> looked_bios_key() const { return ahead_.value_or(std::nullopt); }
   // A key as DOS's character functions hand it over: an extended key is a 0 byte, and its
   // scan code comes with the next call. nullopt for a break.
   std::optional<std::uint8_t> read_byte();
@@ -78,8 +84,9 @@ class ComKeys {
   // between is waiting, and then what it wrote must show; one that writes between its
   // questions (a Ctrl-C check per character) must not cost a flush per character.
   std::uint64_t puts_at_look_ = ~std::uint64_t{0};
-  // A key (or a break, nullopt inside) taken from the keyboard by look() and not yet read.
-  std::optional<std::optional<screen::KeyCode>> ahead_;
+  // A BIOS word (or the end of input, nullopt inside) taken from the keyboard by look() and not
+  // yet read.
+  std::optional<std::optional<std::uint16_t>> ahead_;
   std::optional<std::uint8_t> scan_code_;
 };
 

@@ -1,7 +1,7 @@
 // Interrupt 21h for .COM programs, apart from the file functions: character input and output
-// on standard input and output, the interrupt vectors, the date and time, the DOS version and
-// ending the program. A break at a key read (Ctrl-C, or the end of standard input) ends the
-// program as DOS ends it, after echoing "^C".
+// on standard input and output, the interrupt vectors, the date and time, the DOS version, the
+// machine's BREAK and VERIFY, and ending the program. A break at a key read (Ctrl-C, or the end
+// of standard input) ends the program as DOS ends it, after echoing "^C".
 #include <string>
 
 #include "com/com_session.h"
@@ -105,6 +105,35 @@ TrapResult input_status(ComSession& session, cpu::Cpu& cpu) {
     waiting = look == ComKeys::Waiting::kKey;
   }
   cpu.regs().set(Reg8::al, waiting ? 0xFF : 0x00);
+  return TrapResult::served;
+}
+
+// Functions 2Eh, 33h and 54h: the machine's VERIFY and BREAK, kept for every program.
+TrapResult machine_flags(ComSession& session, cpu::Cpu& cpu) {
+  cpu::Registers& r = cpu.regs();
+  dos::Programs& programs = session.machine.programs;
+  switch (r[Reg8::ah]) {
+    case 0x2E:
+      programs.set_verify(r[Reg8::al] != 0);
+      return TrapResult::served;
+    case 0x54:
+      r.set(Reg8::al, programs.verify() ? 1 : 0);
+      return TrapResult::served;
+    default:
+      break;
+  }
+  switch (r[Reg8::al]) {
+    case 0x00:
+      r.set(Reg8::dl, programs.break_checking() ? 1 : 0);
+      break;
+    case 0x01:
+      programs.set_break_checking((r[Reg8::dl] & 1) != 0);
+      break;
+    default:
+      // A subfunction this DOS does not know, as DOS answers it.
+      r.set(Reg8::al, 0xFF);
+      break;
+  }
   return TrapResult::served;
 }
 
@@ -232,6 +261,10 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
       return get_date(session, cpu);
     case 0x2C:
       return get_time(session, cpu);
+    case 0x2E:
+    case 0x33:
+    case 0x54:
+      return machine_flags(session, cpu);
     case 0x30:
       return get_version(cpu);
     case 0x35:

@@ -82,7 +82,9 @@ cpu::TrapResult ComSession::check_break_after_call(cpu::TrapResult served) {
 }
 
 bool ComSession::break_off_at_ctrl_c() {
-  if (keys.look() != ComKeys::Waiting::kBreak) return false;
+  const ComKeys::Waiting waiting = keys.look();
+  if (waiting == ComKeys::Waiting::kNothing) return false;
+  if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return false;
   (void)keys.read();
   (void)end_by_break();
   return true;

@@ -1,6 +1,6 @@
 // What every command of the interpreter works with: the run (machine, files, keys), standard
-// output, and the little state the interpreter keeps between commands: the echo and verify
-// flags, the last exit code, and the batch files under way (the innermost last; CALL adds one,
+// output, and the little state the interpreter keeps between commands: the echo flag, the last
+// exit code, and the batch files under way (the innermost last; CALL adds one,
 // running off the end of one takes it off). The builtins are one function each in one table;
 // each answers the exit code the line ends with when it is last.
 #pragma once
@@ -71,7 +71,6 @@ class Shell {
   void pause();
 
   bool echo_on = true;
-  bool verify_on = false;
   // The exit code the last command answered (the interpreter's own, when it ends).
   std::uint8_t exit_code = 0;
   // ERRORLEVEL: the exit code of the last program run; builtins leave it as it is.

@@ -91,7 +91,11 @@ std::uint8_t command_vol(Shell& shell, std::string_view arguments) {
 }
 
 std::uint8_t command_verify(Shell& shell, std::string_view arguments) {
-  return flag_command(shell, arguments, "VERIFY", shell.verify_on);
+  dos::Programs& programs = shell.run().machine.programs;
+  bool verify = programs.verify();
+  const std::uint8_t code = flag_command(shell, arguments, "VERIFY", verify);
+  if (verify != programs.verify()) programs.set_verify(verify);
+  return code;
 }
 
 std::uint8_t command_break(Shell& shell, std::string_view arguments) {

@@ -274,6 +274,11 @@ bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_p
           if constexpr (std::is_same_v<R, ChildEnded>) take_terminal_output_();
           s.lent = std::is_same_v<R, ChildStarting>;
           keyboard_owner_changed(now);
+        } else if constexpr (std::is_same_v<R, GetMachineFlags>) {
+          reply = byte_payload(machine_flags_);
+        } else if constexpr (std::is_same_v<R, SetMachineFlags>) {
+          machine_flags_ = static_cast<std::uint8_t>((machine_flags_ & ~r.mask) | (r.values & r.mask));
+          reply = byte_payload(machine_flags_);
         } else if constexpr (std::is_same_v<R, KitRequest>) {
           if (kit_ != nullptr && kit_->holds(s.id, r)) {
             s.waiting = r;

@@ -117,6 +117,9 @@ class BiosServer {
   KitRequests* kit_ = nullptr;
   std::uint64_t host_terminal_ = 0;
   SessionId next_id_ = 1;
+  // BREAK and VERIFY (bios_link::machine_flag): one machine's, whichever program sets them. Off
+  // at the start, as on a machine just booted.
+  std::uint8_t machine_flags_ = 0;
   std::vector<std::unique_ptr<Session>> sessions_;  // in the order they connected
 };
 

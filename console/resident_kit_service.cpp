@@ -81,6 +81,11 @@ void ResidentKitService::answer(SessionId session, const KitRequest& request, St
           // Not held: the copy was released while it was busy.
           leaving_.erase(session);
           payload = order_payload({Order::Kind::kLeave, {}});
+        } else if constexpr (std::is_same_v<C, PopUpStarting>) {
+          // A pop-up given up while its order waited unread is never made: the screen and the
+          // moment it was for are gone.
+          const std::optional<ResidentCopies::PopUp> running = copies_.running();
+          payload = {static_cast<std::uint8_t>(running && running->owner == session ? 1 : 0)};
         } else if constexpr (std::is_same_v<C, PopUpDone>) {
           copies_.pop_up_ended(session);
           if (!copies_.running()) let_foreground_go();

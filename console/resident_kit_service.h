@@ -10,7 +10,8 @@
 //
 // A pop-up that cannot start within its bound (the copy does not come for its order), or that
 // runs past its bound, is dropped: the foreground program goes on and the host gives the
-// dropped signal, which is not the capture's bell.
+// dropped signal, which is not the capture's bell. A copy that reads its order only after that
+// (it was stopped) asks before it starts, and is told the pop-up is gone.
 #pragma once
 
 #include <sys/types.h>

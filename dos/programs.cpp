@@ -26,6 +26,8 @@ class NoPrograms final : public Programs {
   }
   void set_break_checking(bool) override {}
   bool break_checking() const override { return false; }
+  void set_verify(bool) override {}
+  bool verify() const override { return false; }
   HostName default_interpreter() override {
     return {executable_folder(), kInterpreterFile, false};
   }

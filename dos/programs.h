@@ -1,8 +1,8 @@
 // Starting programs, as DOS's load-and-execute does it: a program file, a command tail, two file
 // control blocks in, and the exit word of function 4Dh out. The host starts real processes (and
 // runs .COM images on the 8086 interpreter); tests record each start and answer a scripted word.
-// DOS's Ctrl-C checking flag lives here too: like the exit word it outlives the program that set
-// it.
+// DOS's settings for the whole machine live here too (the Ctrl-C checking flag, BREAK, and the
+// verify flag): like the exit word they outlive the program that set them.
 #pragma once
 
 #include <array>
@@ -64,9 +64,13 @@ class Programs {
   virtual DosResult<ExitWord> load_and_execute(const ProgramStart& start) = 0;
 
   // Function 3301h: whether DOS looks for Ctrl-C at every call, not only at console input.
-  // The host keeps the flag in the machine's environment, so programs started later find it.
+  // Inside the console host the host keeps it for every program; elsewhere the machine's
+  // environment does, so that programs started later find it.
   virtual void set_break_checking(bool on) = 0;
   virtual bool break_checking() const = 0;
+  // Functions 2Eh and 54h: whether DOS verifies what it writes. Kept as BREAK is.
+  virtual void set_verify(bool on) = 0;
+  virtual bool verify() const = 0;
 
   // Where the command interpreter is when COMSPEC names none: our kInterpreterFile, beside the
   // suite's own executables.
@@ -78,7 +82,7 @@ class Programs {
 };
 
 // A machine built without program starts (by hand, in a test that never starts anything): no
-// program file is ever found, and the Ctrl-C flag stays off.
+// program file is ever found, and the Ctrl-C and verify flags stay off.
 Programs& no_programs();
 
 // The program path a DOS program gives: a DOS name, except that one starting with "/" is a host

@@ -80,6 +80,10 @@ void BiosResidentKit::stay_resident(const dos::PopUpRoutine& pop_up) {
     const std::optional<Bytes> answer = call(bios_, AwaitOrder{});
     const std::optional<Order> order = answer ? order_from(*answer) : std::nullopt;
     if (!order || order->kind == Order::Kind::kLeave) break;
+    // An order read late (the copy was stopped) may be for a pop-up the host has given up.
+    const std::optional<Bytes> still_wanted = call(bios_, PopUpStarting{});
+    if (!still_wanted) break;
+    if (still_wanted->size() != 1 || (*still_wanted)[0] != 1) continue;
     // A name without a folder is the foreground program's: its folder is the copy's for now.
     if (!order->folder.empty() && chdir(order->folder.c_str()) != 0) {
       // The folder went away meanwhile: the capture is tried where the copy stands.

@@ -104,9 +104,15 @@ void BiosVideo::write_page(std::span<const screen::Cell, screen::kMemoryCells> c
 }
 
 std::optional<screen::KeyCode> BiosKeyboard::read_key() {
+  const std::optional<std::uint16_t> key = read_bios_key();
+  if (!key) return std::nullopt;
+  return screen::key_from_bios(*key);
+}
+
+std::optional<std::uint16_t> BiosKeyboard::read_bios_key() {
   const std::optional<Bytes> key = client_.query(KeyRead{});
   if (!key) return std::nullopt;
-  return screen::key_from_bios(key_from(*key));
+  return key_from(*key);
 }
 
 bool BiosKeyboard::key_waiting(std::chrono::milliseconds timeout) {

@@ -48,6 +48,8 @@ class BiosKeyboard final : public screen::Keyboard {
   explicit BiosKeyboard(BiosClient& client) : client_(client) {}
 
   std::optional<screen::KeyCode> read_key() override;
+  // The word the host's keyboard buffer holds, as it is.
+  std::optional<std::uint16_t> read_bios_key() override;
   bool key_waiting(std::chrono::milliseconds timeout) override;
   bool take_break() override;
   // A host that went away is the end of the input: the program ends rather than wait for ever.

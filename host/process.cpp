@@ -176,19 +176,47 @@ dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStar
     if (errno != EINTR) waited = false;
   }
   if (bios_ != nullptr) bios_->query(bios_link::ChildEnded{});
+  // The child may have set the machine's flags.
+  host_flags_.reset();
   if (error != 0) return dos::DosFailure{spawn_error(error)};
   if (!waited) return dos::DosFailure{dos::DosError::kGeneralFailure};
   machine_.video.another_program_drew();
   return exit_word_from_wait_status(status);
 }
 
+void HostPrograms::set_machine_flag(std::uint8_t flag, const char* variable, bool on) {
+  host_flags_.reset();
+  if (bios_ != nullptr) {
+    const std::optional<bios_link::Bytes> flags =
+        bios_->query(bios_link::SetMachineFlags{flag, on ? flag : std::uint8_t{0}});
+    if (flags) host_flags_ = (*flags)[0];
+  }
+  machine_.environment.set(variable, on ? std::optional<std::string_view>("ON") : std::nullopt);
+}
+
+bool HostPrograms::machine_flag(std::uint8_t flag, const char* variable) const {
+  if (bios_ != nullptr && !host_flags_) {
+    if (const std::optional<bios_link::Bytes> flags = bios_->query(bios_link::GetMachineFlags{})) {
+      host_flags_ = (*flags)[0];
+    }
+  }
+  if (host_flags_) return (*host_flags_ & flag) != 0;
+  return machine_.environment.value(variable) == "ON";
+}
+
 void HostPrograms::set_break_checking(bool on) {
-  machine_.environment.set(kBreakVariable, on ? std::optional<std::string_view>("ON") : std::nullopt);
+  set_machine_flag(bios_link::machine_flag::kBreak, kBreakVariable, on);
 }
 
 bool HostPrograms::break_checking() const {
-  return machine_.environment.value(kBreakVariable) == "ON";
+  return machine_flag(bios_link::machine_flag::kBreak, kBreakVariable);
 }
+
+void HostPrograms::set_verify(bool on) {
+  set_machine_flag(bios_link::machine_flag::kVerify, kVerifyVariable, on);
+}
+
+bool HostPrograms::verify() const { return machine_flag(bios_link::machine_flag::kVerify, kVerifyVariable); }
 
 dos::HostName HostPrograms::default_interpreter() {
   dos::HostName name{dos::executable_folder(), dos::kInterpreterFile, false};

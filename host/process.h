@@ -20,9 +20,11 @@ namespace host {
 // starting process and DEVICE and INODE name the file it started (decimal numbers, one blank
 // after each). Only a process whose parent and own executable match takes the tail.
 inline constexpr const char* kCommandTailVariable = "DOSDECK_COMMAND_TAIL";
-// "ON" in the machine's environment while DOS's Ctrl-C checking is on, so that programs started
-// later find it on.
+// "ON" in the machine's environment while DOS's Ctrl-C checking is on (and the verify flag), so
+// that programs started later find it on. Inside the console host the host's flags rule: the
+// variables only follow them, for a program that cannot reach the host.
 inline constexpr const char* kBreakVariable = "DOSDECK_BREAK";
+inline constexpr const char* kVerifyVariable = "DOSDECK_VERIFY";
 
 class HostPrograms final : public dos::Programs {
  public:
@@ -35,16 +37,25 @@ class HostPrograms final : public dos::Programs {
   dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
   void set_break_checking(bool on) override;
   bool break_checking() const override;
+  void set_verify(bool on) override;
+  bool verify() const override;
   dos::HostName default_interpreter() override;
   // Inside the console host its resident kit hears of it.
   void dos_idle() override;
 
  private:
   dos::DosResult<dos::ExitWord> start_process(const dos::ProgramStart& start);
+  // One of the machine's flags (bios_link::machine_flag): the console host's when it answers,
+  // else the environment's `variable`.
+  void set_machine_flag(std::uint8_t flag, const char* variable, bool on);
+  bool machine_flag(std::uint8_t flag, const char* variable) const;
 
   dos::Machine& machine_;
   Terminal& terminal_;
   BiosClient* bios_;
+  // The host's flags as last answered. While this program runs only it changes them, so they
+  // are asked for again only after a child process has run.
+  mutable std::optional<std::uint8_t> host_flags_;
 };
 
 // The exit word for a child's wait status: an end by SIGINT is DOS's end by Ctrl-C; an end by

@@ -1,5 +1,5 @@
 // Scan codes of the US layout by character, shifted or not; control characters share their
-// letter's key.
+// letter's key. A keyboard that reads whole keys answers the BIOS's words through them.
 #include "screen/keyboard.h"
 
 #include <array>
@@ -37,6 +37,12 @@ std::uint16_t bios_key_code(KeyCode key) {
   if (key > 0xFF || key == 0) return key;
   const std::uint8_t scan = key < kScanCodes.size() ? kScanCodes[key] : 0;
   return static_cast<std::uint16_t>(scan << 8 | key);
+}
+
+std::optional<std::uint16_t> Keyboard::read_bios_key() {
+  if (const std::optional<KeyCode> key = read_key()) return bios_key_code(*key);
+  if (input_ended()) return std::nullopt;
+  return kBiosCtrlC;
 }
 
 std::optional<KeyCode> key_from_bios(std::uint16_t bios_key) {

@@ -47,6 +47,11 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Waits for one key; nullopt means a break (Ctrl-C, or standard input at its end).
   virtual std::optional<KeyCode> read_key() = 0;
+  // Waits for one key as the BIOS hands it over (keyboard function 00h): the word its buffer
+  // holds, so a Ctrl-C is 2E03h and a Ctrl-Break 0000h, and only DOS's own calls act on them.
+  // Nothing only at the end of the input. By default the key read_key answers, its scan code
+  // from the US layout.
+  virtual std::optional<std::uint16_t> read_bios_key();
   // True as soon as a key is waiting (it stays unread); false once `timeout` has passed
   // without one. A zero timeout only looks.
   virtual bool key_waiting(std::chrono::milliseconds timeout) = 0;

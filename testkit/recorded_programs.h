@@ -46,6 +46,8 @@ class RecordedPrograms final : public dos::Programs {
   dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
   void set_break_checking(bool on) override { break_checking_ = on; }
   bool break_checking() const override { return break_checking_; }
+  void set_verify(bool on) override { verify_ = on; }
+  bool verify() const override { return verify_; }
   dos::HostName default_interpreter() override;
   void dos_idle() override {
     ++idle_calls_;
@@ -60,6 +62,7 @@ class RecordedPrograms final : public dos::Programs {
   std::vector<RecordedStart> starts_;
   std::string default_interpreter_;
   bool break_checking_ = false;
+  bool verify_ = false;
   int idle_calls_ = 0;
   std::function<void()> on_idle_;
 };

@@ -43,6 +43,7 @@ TEST(KitCalls, DecodesEveryCallAndRefusesWrongSizes) {
       {"DOS idle with a byte", 0x47, {0}, {}},
       {"await order", 0x48, {}, AwaitOrder{}},
       {"pop-up done", 0x49, {}, PopUpDone{}},
+      {"pop-up starting", 0x4A, {}, PopUpStarting{}},
       {"an operation of the range with no call", 0x5F, {}, {}},
   };
   for (const Case& c : cases) {

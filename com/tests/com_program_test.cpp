@@ -146,11 +146,19 @@ TEST_F(ComProgramTest, ServicesAnswerInRegisters) {
   const auto press = [](screen::KeyCode key) {
     return [key](testkit::ScriptedKeyboard& k) { k.press(key); };
   };
+  const auto brk = [](testkit::ScriptedKeyboard& k) { k.press_break(); };
   // Registers start as DOS leaves them: AX 0, BX 0, CX 00FFh, DX the prefix's segment (1000h).
   const Case cases[] = {
       {"30h: DOS 5.00", code({0xB4, 0x30, 0xCD, 0x21}), none, 0x0005, 0xFF00, 0, 0x1000, 0, 0},
       {"2Ah: the date", code({0xB4, 0x2A, 0xCD, 0x21}), none, 0x2A01, 0, 1994, 0x0307, 0, 0},
       {"2Ch: the time", code({0xB4, 0x2C, 0xCD, 0x21}), none, 0x2C00, 0, 0x0D2D, 0x1E19, 0, 0},
+      // BREAK set on, read back, then VERIFY set on and read back: the machine's flags.
+      {"3301h, 3300h: BREAK", code({0xB8, 0x01, 0x33, 0xB2, 0x01, 0xCD, 0x21, 0xB2, 0x07, 0xB0, 0x00, 0xCD, 0x21}),
+       none, 0x3300, 0, 0x00FF, 0x1001, 0, 0},
+      {"2Eh, 54h: VERIFY", code({0xB8, 0x01, 0x2E, 0xCD, 0x21, 0xB4, 0x54, 0xCD, 0x21}), none, 0x5401, 0,
+       0x00FF, 0x1000, 0, 0},
+      {"33h with a subfunction DOS does not know", code({0xB8, 0x63, 0x33, 0xCD, 0x21}), none, 0x33FF, 0,
+       0x00FF, 0x1000, 0, 0},
       {"4Dh: no child ran", code({0xB4, 0x4D, 0xCD, 0x21}), none, 0, 0, 0x00FF, 0x1000, 0, 0},
       {"0Bh: no key", code({0xB4, 0x0B, 0xCD, 0x21}), none, 0x0B00, 0, 0x00FF, 0x1000, 0, 0},
       {"0Bh: a key waits", code({0xB4, 0x0B, 0xCD, 0x21}), press('k'), 0x0BFF, 0, 0x00FF, 0x1000, 0,
@@ -169,6 +177,8 @@ TEST_F(ComProgramTest, ServicesAnswerInRegisters) {
        0x00FF, 0x1000, 0, 0},
       {"16h/01h: no key", code({0xB4, 0x01, 0xCD, 0x16}), none, 0x0100, 0, 0x00FF, 0x1000, kZero,
        kZero},
+      {"16h/01h: a Ctrl-C waits as 2E03h", code({0xB4, 0x01, 0xCD, 0x16}), brk, 0x2E03, 0, 0x00FF,
+       0x1000, kZero, 0},
       {"16h/01h: the key stays for 00h", code({0xB4, 0x01, 0xCD, 0x16, 0xB4, 0x00, 0xCD, 0x16}),
        press('q'), 0x1071, 0, 0x00FF, 0x1000, kZero, 0},
       {"10h/03h: the cursor 02h set",
@@ -285,12 +295,21 @@ TEST_F(ComProgramTest, CharacterInputAndOutput) {
          exit_with_al(c);
        },
        typed(""), "^C\r\n", kBreak},
-      {"16h/00h ends the program at a break, without a word",
+      {"16h/00h hands a Ctrl-C over as 2E03h, and does not act on it",
+       [&](Code& c) {
+         c.emit({0xB4, 0x00, 0xCD, 0x16});
+         c.emit({0x50, 0x88, 0xE0});  // PUSH AX ; MOV AL,AH
+         print_al(c);
+         c.emit({0x58});  // POP AX
+         exit_with_al(c);
+       },
+       [](testkit::ScriptedKeyboard& k) { k.press_break(); }, "\x2E", 0x03},
+      {"16h/00h ends the program at the end of input, without a word",
        [&](Code& c) {
          c.emit({0xB4, 0x00, 0xCD, 0x16});
          exit_with_al(c);
        },
-       [](testkit::ScriptedKeyboard& k) { k.press_break(); }, "", kBreak},
+       typed(""), "", kBreak},
       {"07h hands an extended key over as 0 and its scan code",
        [&](Code& c) {
          c.emit({0xB4, 0x07, 0xCD, 0x21});

@@ -211,6 +211,10 @@ TEST_F(PromptAndBatchTest, TheMachinesBuiltins) {
   command("break on");
   EXPECT_TRUE(tm.programs.break_checking());
   EXPECT_EQ(command("break").output, "BREAK is on\r\n");
+  // VERIFY is the machine's too, not the interpreter's.
+  command("verify on");
+  EXPECT_TRUE(tm.programs.verify());
+  EXPECT_EQ(command("verify").output, "VERIFY is on\r\n");
 }
 
 TEST_F(PromptAndBatchTest, TheLineKeepsItsBlanksAndAProgramNameEndsAtASeparator) {

@@ -313,6 +313,39 @@ TEST_F(ServerFixture, ChildProcessesGetTheKeyboardAndGiveItBack) {
   EXPECT_TRUE(terminal_output.empty());
 }
 
+// BREAK and VERIFY are the machine's: a program that sets them leaves them set for the next.
+TEST_F(ServerFixture, TheMachineFlagsOutliveTheProgramThatSetThem) {
+  Program first = connect_pair();
+  first.send(GetMachineFlags{});
+  auto flags = reply(first);
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(payload_of(*flags)[0], 0) << "off, as on a machine just booted";
+  first.send(SetMachineFlags{machine_flag::kBreak, machine_flag::kBreak});
+  flags = reply(first);
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(payload_of(*flags)[0], machine_flag::kBreak);
+  first.close_now();
+  pump(20ms, [&] { return server->sessions() == 0; });
+
+  Program next = connect_pair();
+  const std::pair<SetMachineFlags, std::uint8_t> steps[] = {
+      {{machine_flag::kVerify, machine_flag::kVerify}, machine_flag::kAll},  // BREAK stays
+      {{machine_flag::kBreak, 0}, machine_flag::kVerify},                    // VERIFY stays
+      {{machine_flag::kAll, machine_flag::kBreak}, machine_flag::kBreak},
+      {{0, machine_flag::kVerify}, machine_flag::kBreak},  // a value outside the mask does nothing
+  };
+  for (const auto& [set, then] : steps) {
+    next.send(set);
+    flags = reply(next);
+    ASSERT_TRUE(flags);
+    EXPECT_EQ(payload_of(*flags)[0], then);
+  }
+  next.send(GetMachineFlags{});
+  flags = reply(next);
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(payload_of(*flags)[0], machine_flag::kBreak);
+}
+
 TEST(BiosListener, ListensInAFolderOfTheUsersOwnAndRemovesIt) {
   std::string folder;
   std::string path;

@@ -205,6 +205,35 @@ TEST_F(KitFixture, AKilledCopyIsForgottenAndAPopUpItNeverComesForIsDropped) {
   close(busy);
 }
 
+// A copy stopped while its order waited: the host gives the pop-up up, and the copy that reads
+// the order later is told it is gone, so no capture is made of a screen no one asked for.
+TEST_F(KitFixture, APopUpGivenUpBeforeTheCopyReadItsOrderIsNeverMade) {
+  const int copy = install_copy(kId, {11, screen::shift_bits::kAlt});
+  type("\x1b" "0");
+  const Clock::time_point end = Clock::now() + ResidentCopies::kRunBound + 500ms;
+  while (drops == 0 && Clock::now() < end) pump_once();
+  ASSERT_EQ(drops, 1);
+  EXPECT_TRUE(reaches_state(foreground->leader, false)) << "the foreground goes on";
+
+  const auto order = reply(copy);  // read only now, as a copy that was stopped does
+  ASSERT_TRUE(order);
+  EXPECT_EQ(order_from(*order)->kind, Order::Kind::kPopUp);
+  send(copy, PopUpStarting{});
+  EXPECT_EQ(reply(copy), (Bytes{0}));
+
+  // The next hot key is a pop-up of its own, and that one is made.
+  send(copy, AwaitOrder{});
+  type("\x1b" "0");
+  ASSERT_TRUE(reply(copy));
+  send(copy, PopUpStarting{});
+  EXPECT_EQ(reply(copy), (Bytes{1}));
+  EXPECT_TRUE(reaches_state(foreground->leader, true));
+  send(copy, PopUpDone{});
+  EXPECT_EQ(reply(copy), Bytes{});
+  EXPECT_EQ(drops, 1);
+  close(copy);
+}
+
 TEST_F(KitFixture, AForegroundProgramsRequestsThatCameDuringAPopUpWaitForItsEnd) {
   const int copy = install_copy(kId, {11, screen::shift_bits::kAlt});
   const int program = connect();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The suite's programs inside the console host, headless, through its BIOS: a key pressed
 # while PICKYN's usage waits is the next PICKYN's key; rows inserted and deleted by DOS output
-# move as the console driver moves them anywhere; a frame drawn over coloured cells keeps
+# move as the console driver moves them anywhere; a .COM program reading the keyboard through
+# the BIOS gets Ctrl-C as the word 2E03h, not a break; a frame drawn over coloured cells keeps
 # their colours; TOOLDECK's ANSI edition gives back the exact cells, colours and blink on Esc.
 inside_options=--attributes
 . "$(dirname "$0")/inside.sh" "$1"
@@ -50,3 +51,11 @@ done
   fail "row 2's colours not restored"
 grep -q '^07070707070707272727272707' <(sed -n 37p after) || fail "the green cells lost their colour"
 echo "menu restores the screen: ok"
+
+# KEYS.COM: prints READY, reads a key through INT 16h and says whether it was the word 2E03h.
+printf '\xB4\x09\xBA\x1C\x01\xCD\x21\xB4\x00\xCD\x16\xBA\x24\x01\x3D\x03\x2E\x74\x03\xBA\x2F\x01\xB4\x09\xCD\x21\xCD\x20READY\r\n$GOT 2E03\r\n$OTHER\r\n$' > KEYS.COM
+inside 'wait screen READY\nkeys C-c\nwait screen rc=\n' \
+  'dosdeck-command /C KEYS.COM; echo rc=$?; sleep 0.2'
+grep -q '^GOT 2E03' screen || fail "Ctrl-C through INT 16h: $(grep -A1 READY screen | tr '\n' ' ')"
+grep -q '^rc=0' screen || fail "the .COM program read Ctrl-C through INT 16h and was broken off"
+echo "Ctrl-C through the BIOS keyboard: ok"

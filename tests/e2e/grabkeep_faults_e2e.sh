@@ -4,8 +4,14 @@
 # (two bells) instead of the capture's one bell, keeps what the file held, and the next capture
 # once the fault is mended works; a capture while the foreground program floods its terminal
 # completes with one frozen screen; a resident copy killed with -9 is forgotten by the host,
-# whose hot key then reaches the foreground program and whose identification is free again.
+# whose hot key then reaches the foreground program and whose identification is free again; a
+# pop-up the host gave up on (the copy stopped, three bells) is never made when the copy goes on.
 . "$(dirname "$0")/inside.sh" "$1"
+# The copy is the grabkeep process of this host that is still there after its install ended.
+find_copy='for comm in $(grep -lsx grabkeep /proc/[0-9]*/comm); do
+     p=${comm%/comm}; p=${p#/proc/}
+     tr "\0" "\n" < /proc/$p/environ 2> /dev/null | grep -qxF "DOSDECK_BIOS=$DOSDECK_BIOS" && copy=$p
+   done'
 count() { if [ -e "$1" ]; then wc -l < "$1"; else echo 0; fi; }
 
 # name|made before the install|the mend before the second pop-up|lines the file holds at the end
@@ -44,13 +50,9 @@ tr -d '\r' < flood.txt | awk '
 [ -e went-on ] || fail "the foreground was not stopped for the capture"
 echo "capture during a flood: ok"
 
-# The copy is the grabkeep process of this host that is still there after its install ended.
 inside 'timeout 10\nwait screen KILLED\nkeys \x1b0 x Enter\nwait screen GOT\n' \
   'grabkeep cap.txt > /dev/null;
-   for comm in $(grep -lsx grabkeep /proc/[0-9]*/comm); do
-     p=${comm%/comm}; p=${p#/proc/}
-     tr "\0" "\n" < /proc/$p/environ 2> /dev/null | grep -qxF "DOSDECK_BIOS=$DOSDECK_BIOS" && copy=$p
-   done
+   '"$find_copy"'
    kill -9 "$copy" || echo NO COPY
    while grep -qs "^State:[^Z]*$" /proc/$copy/status; do sleep 0.02; done; echo KILLED;
    read -r line; printf "%s" "$line" | od -c | head -1; echo GOT;
@@ -61,3 +63,18 @@ grep -q 'redirected to again.txt' screen || fail "the identification of a killed
 grep -q '^rc=0$' screen || fail "the install after the kill did not end with 0"
 [ ! -e cap.txt ] || fail "the killed copy captured"
 echo "a copy killed with -9: ok"
+
+# The copy is stopped while it waits for its order: the hot key's pop-up is given up (three
+# bells) and the foreground goes on. Let go again, the copy reads the stale order and makes no
+# capture; the next pop-up it is asked for is made as usual.
+inside 'timeout 15\nwait screen STOPPED\nkeys \x1b0\nwait bells 3\ntype go\nkeys Enter\nwait screen CAUGHT\nwait bells 4\n' \
+  'grabkeep late.txt > /dev/null;
+   '"$find_copy"'
+   kill -STOP "$copy" || echo NO COPY; echo STOPPED; read -r go;
+   kill -CONT "$copy"; sleep 1; [ -e late.txt ] && echo MADE LATE;
+   grabkeep popup > /dev/null;
+   until [ -s late.txt ] && [ $(wc -l < late.txt) -ge 25 ]; do sleep 0.02; done; echo CAUGHT; sleep 0.2'
+grep -q 'NO COPY' screen && fail "no resident copy to stop"
+grep -q 'MADE LATE' screen && fail "the pop-up given up on was made when the copy went on"
+[ "$(count late.txt)" = 25 ] || fail "the capture after a given-up pop-up is $(count late.txt) lines"
+echo "a pop-up given up on stays undone: ok"
