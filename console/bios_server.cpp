@@ -161,8 +161,19 @@ void BiosServer::set_resident(SessionId session, bool resident, Clock::time_poin
   keyboard_owner_changed(now);
 }
 
+void BiosServer::serve_sent_before_pop_up(Clock::time_point now) {
+  before_pop_up_ = true;
+  for (const auto& owned : sessions_) {
+    Session& s = *owned;
+    if (s.resident) continue;
+    read_from(s);
+    serve(s, now);
+  }
+  before_pop_up_ = false;
+}
+
 bool BiosServer::held_back(const Session& s) const {
-  if (kit_ == nullptr) return false;
+  if (kit_ == nullptr || before_pop_up_) return false;
   const std::optional<SessionId> alone = kit_->served_alone();
   return alone && *alone != s.id;
 }

@@ -87,6 +87,9 @@ class BiosServer {
   // A resident copy stays connected but never holds the keyboard.
   void set_resident(SessionId session, bool resident, Clock::time_point now);
   void set_kit(KitRequests* kit) { kit_ = kit; }
+  // At a pop-up's moment: what the programs that are not resident sent before it is drawn, as
+  // if the pop-up had come after it, though the pop-up holds their requests back from now on.
+  void serve_sent_before_pop_up(Clock::time_point now);
   // The answer to a kit request the kit holds; nothing when the session holds none.
   void answer_held(SessionId session, const bios_link::Bytes& payload, Clock::time_point now);
 
@@ -115,6 +118,7 @@ class BiosServer {
   BiosListener listener_;
   std::unique_ptr<ListenerWatch> listener_watch_;
   KitRequests* kit_ = nullptr;
+  bool before_pop_up_ = false;  // serve_sent_before_pop_up is at work: no session is held back
   std::uint64_t host_terminal_ = 0;
   SessionId next_id_ = 1;
   // BREAK and VERIFY (bios_link::machine_flag): one machine's, whichever program sets them. Off

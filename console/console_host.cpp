@@ -145,7 +145,11 @@ void ConsoleHost::end(int exit_code) {
 
 void ConsoleHost::start_resident_kit() {
   kit_ = std::make_unique<ResidentKitService>(ResidentKitService::Host{
-      .take_waiting_output = [this] { take_waiting_output(); },
+      .take_waiting_output =
+          [this] {
+            take_waiting_output();
+            bios_->serve_sent_before_pop_up(Clock::now());
+          },
       .foreground_group = [this]() -> std::optional<pid_t> {
         if (!program_ || master_closed_) return std::nullopt;
         return foreground_group(program_->master_fd());

@@ -37,7 +37,8 @@ class ResidentKitService final : public KitRequests {
   using Clock = std::chrono::steady_clock;
 
   struct Host {
-    // Takes in all output waiting in the pseudo-terminal.
+    // Takes in all output waiting for the host: in the pseudo-terminal, and the requests the
+    // programs of the suite sent on the link before the moment, their pop-up's hold aside.
     std::function<void()> take_waiting_output;
     // The process group in the foreground of the program's terminal.
     std::function<std::optional<pid_t>()> foreground_group;

@@ -53,7 +53,7 @@ struct KitFixture : ::testing::Test {
         KeyRouter::Outputs{[](std::span<const std::uint8_t>) {}, [] {}, nullptr}, Clock::now());
     server = std::make_unique<BiosServer>(loop, screen, *router, [] {});
     kit = std::make_unique<ResidentKitService>(ResidentKitService::Host{
-        .take_waiting_output = [] {},
+        .take_waiting_output = [this] { server->serve_sent_before_pop_up(Clock::now()); },
         .foreground_group = [this]() -> std::optional<pid_t> { return foreground->leader; },
         .answer_held = [this](SessionId s,
                               const Bytes& p) { server->answer_held(s, p, Clock::now()); },
@@ -250,6 +250,25 @@ TEST_F(KitFixture, AForegroundProgramsRequestsThatCameDuringAPopUpWaitForItsEnd)
   EXPECT_EQ(reply(copy), Bytes{});
   EXPECT_EQ(reply(program), Bytes{}) << "not served after the pop-up";
   EXPECT_EQ(screen.row_text(0).substr(0, 1), "X");
+  close(program);
+  close(copy);
+}
+
+TEST_F(KitFixture, WhatAProgramSentBeforeTheHotKeysMomentIsOnTheScreenTheCopyReads) {
+  const int copy = install_copy(kId, {11, screen::shift_bits::kAlt});
+  const int program = connect();
+  pump_once();
+  // Sent before the moment, not yet taken in by the host when the moment comes.
+  send_request(program, Teletype{Bytes{'X'}});
+  type(
+      "\x1b"
+      "0");
+  kit->on_time(Clock::now());
+  EXPECT_EQ(screen.row_text(0).substr(0, 1), "X") << "left out of the captured screen";
+  ASSERT_TRUE(reply(copy));
+  EXPECT_EQ(reply(program), Bytes{});
+  send(copy, PopUpDone{});
+  EXPECT_EQ(reply(copy), Bytes{});
   close(program);
   close(copy);
 }
