@@ -65,7 +65,9 @@ std::optional<std::uint16_t> ComKeys::read_bios() {
     ahead_.reset();
     return word;
   }
-  output_.flush();
+  // The keyboard shows what was written before it waits for a key (inside the console host the
+  // key request carries it), so this costs no round trip of its own.
+  output_.hand_on();
   return keyboard_.read_bios_key();
 }
 

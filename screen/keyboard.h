@@ -45,7 +45,8 @@ std::optional<KeyCode> key_from_bios(std::uint16_t bios_key);
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Waits for one key; nullopt means a break (Ctrl-C, or standard input at its end).
+  // Waits for one key; nullopt means a break (Ctrl-C, or standard input at its end). What the
+  // program wrote before is shown first, by each keyboard as its screen needs.
   virtual std::optional<KeyCode> read_key() = 0;
   // Waits for one key as the BIOS hands it over (keyboard function 00h): the word its buffer
   // holds, so a Ctrl-C is 2E03h and a Ctrl-Break 0000h, and only DOS's own calls act on them.
