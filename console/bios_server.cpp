@@ -211,7 +211,12 @@ void BiosServer::serve(Session& s, Clock::time_point now) {
     s.in.erase(s.in.begin(), s.in.begin() + static_cast<std::ptrdiff_t>(s.in_at));
     s.in_at = 0;
   }
-  write_to(s);
+  if (!answers_after_drawing_) write_to(s);
+}
+
+void BiosServer::send_answers() {
+  for (const auto& s : sessions_) write_to(*s);
+  close_finished();
 }
 
 bool BiosServer::answer(Session& s, const DecodedRequest& decoded, Clock::time_point now) {

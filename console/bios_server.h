@@ -90,6 +90,11 @@ class BiosServer {
   // At a pop-up's moment: what the programs that are not resident sent before it is drawn, as
   // if the pop-up had come after it, though the pop-up holds their requests back from now on.
   void serve_sent_before_pop_up(Clock::time_point now);
+  // From now on the answers served in a round of the loop wait for send_answers(), which the
+  // owner calls once it has drawn the screen: what a program sent reaches the user's terminal
+  // before the program is woken to compete with the drawing (a key's echo comes sooner).
+  void answer_after_drawing() { answers_after_drawing_ = true; }
+  void send_answers();
   // The answer to a kit request the kit holds; nothing when the session holds none.
   void answer_held(SessionId session, const bios_link::Bytes& payload, Clock::time_point now);
 
@@ -118,7 +123,8 @@ class BiosServer {
   BiosListener listener_;
   std::unique_ptr<ListenerWatch> listener_watch_;
   KitRequests* kit_ = nullptr;
-  bool before_pop_up_ = false;  // serve_sent_before_pop_up is at work: no session is held back
+  bool before_pop_up_ = false;
+  bool answers_after_drawing_ = false;  // serve_sent_before_pop_up is at work: no session is held back
   std::uint64_t host_terminal_ = 0;
   SessionId next_id_ = 1;
   // BREAK and VERIFY (bios_link::machine_flag): one machine's, whichever program sets them. Off

@@ -97,6 +97,7 @@ void ConsoleHost::start(const std::vector<std::string>& argv,
       Clock::now());
   try {
     bios_ = std::make_unique<BiosServer>(loop_, screen_, *keys_, [this] { take_waiting_output(); });
+    bios_->answer_after_drawing();
     inside.push_back(std::string(bios_link::kSocketVariable) + "=" + bios_->socket_path());
     start_resident_kit();
   } catch (const std::system_error&) {
@@ -132,6 +133,7 @@ int ConsoleHost::run() {
       if (const auto code = program_->poll_exit()) command_ended(*code);
     }
     frontend_.tick();
+    if (bios_) bios_->send_answers();
   }
   return exit_code_;
 }
