@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/processes.h"
+#include "bench/screen_dump.h"
 #include "testkit/temp_folder.h"
 
 namespace {
@@ -27,16 +28,6 @@ std::string write_text(const std::string& path, long megabytes) {
   // As a screen shows it: blanks at the end of a row are not told apart from empty cells.
   while (!line.empty() && line.back() == ' ') line.pop_back();
   return line;
-}
-
-bool screen_ends_with(const std::string& screen_file, const std::string& last_line) {
-  std::ifstream in(screen_file);
-  std::string row, last_nonblank;
-  while (std::getline(in, row)) {
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    if (!row.empty()) last_nonblank = row;
-  }
-  return last_nonblank == last_line;
 }
 
 }  // namespace
@@ -67,10 +58,10 @@ int main(int argc, char** argv) {
          return bench::Process{
              {DOSDECK_BINARY, "--headless", "--dump", ours_screen, "cat", text}, environment};
        },
-       [&] { return screen_ends_with(ours_screen, last_line); }},
+       [&] { return bench::screen_ends_with(ours_screen, last_line); }},
       {"tmux", [&] { std::remove(tmux_screen.c_str()); },
        [&] { return bench::Process{{"sh", "-c", tmux_run}, environment}; },
-       [&] { return screen_ends_with(tmux_screen, last_line); }},
+       [&] { return bench::screen_ends_with(tmux_screen, last_line); }},
   };
   return bench::compare(comparison, rounds) ? 0 : 1;
 }

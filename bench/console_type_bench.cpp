@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/processes.h"
+#include "bench/screen_dump.h"
 #include "screen/cp437.h"
 #include "testkit/temp_folder.h"
 
@@ -49,16 +50,6 @@ Text write_texts(const std::string& cp437_path, const std::string& utf8_path, lo
   return {utf8_line};
 }
 
-bool screen_ends_with(const std::string& screen_file, const std::string& last_line) {
-  std::ifstream in(screen_file);
-  std::string row, last_nonblank;
-  while (std::getline(in, row)) {
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    if (!row.empty()) last_nonblank = row;
-  }
-  return last_nonblank == last_line;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,10 +83,10 @@ int main(int argc, char** argv) {
                                 "/C", "type", "FORMS.TXT"},
                                environment};
        },
-       [&] { return screen_ends_with(ours_screen, text.last_line); }},
+       [&] { return bench::screen_ends_with(ours_screen, text.last_line); }},
       {"tmux", [&] { std::remove(tmux_screen.c_str()); },
        [&] { return bench::Process{{"sh", "-c", tmux_run()}, environment}; },
-       [&] { return screen_ends_with(tmux_screen, text.last_line); }},
+       [&] { return bench::screen_ends_with(tmux_screen, text.last_line); }},
   };
   return bench::compare(comparison, rounds) ? 0 : 1;
 }
