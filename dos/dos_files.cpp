@@ -18,15 +18,8 @@ bool is_read_only(const struct stat& st) { return (st.st_mode & 0222) == 0; }
 // reaches it: a FIFO without a writer opens at once (and reads as empty), one without a reader
 // refuses to be opened for writing. A plain file ignores the flag.
 int open_flags(Access access) {
-  switch (access) {
-    case Access::kRead:
-      return O_RDONLY | O_NONBLOCK;
-    case Access::kWrite:
-      return O_WRONLY | O_NONBLOCK;
-    case Access::kReadWrite:
-      return O_RDWR | O_NONBLOCK;
-  }
-  return O_RDONLY | O_NONBLOCK;
+  const int mode = access == Access::kWrite ? O_WRONLY : access == Access::kReadWrite ? O_RDWR : O_RDONLY;
+  return mode | O_NONBLOCK;
 }
 
 DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
