@@ -143,6 +143,7 @@ cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu) {
     case 0x10: {
       const std::optional<std::uint16_t> word = session.keys.read_bios();
       if (!word) return session.finish_by_break();
+      if (*word == 0) session.ctrl_break_pending = true;
       r[Reg::ax] = *word;
       return TrapResult::served;
     }

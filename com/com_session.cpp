@@ -59,6 +59,11 @@ cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
     case 0x20:
       return finish(0);
     case 0x21:
+      // Console functions (01h to 0Ch) always look for a break, the others while BREAK is on.
+      if (ctrl_break_pending &&
+          (cpu.regs()[cpu::Reg8::ah] <= 0x0C || machine.programs.break_checking())) {
+        return end_by_break();
+      }
       return check_break_after_call(serve_dos(*this, cpu));
     case 0x10:
       // The console driver and the BIOS draw on the same screen: what was written comes first.

@@ -77,6 +77,9 @@ class ComSession final : public cpu::InterruptHandler {
   // What is left of the line the console gave a read of standard input.
   std::string console_line;
   std::optional<ComEnd> end;
+  // The BIOS handed a Ctrl-Break (0000h) to the program: the break stands, and DOS acts on it at
+  // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.
+  bool ctrl_break_pending = false;
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a

@@ -304,6 +304,13 @@ TEST_F(ComProgramTest, CharacterInputAndOutput) {
          exit_with_al(c);
        },
        [](testkit::ScriptedKeyboard& k) { k.press_break(); }, "\x2E", 0x03},
+      {"16h/00h hands Ctrl-Break over as 0000h, and DOS's next console call acts on it",
+       [&](Code& c) {
+         c.emit({0xB4, 0x00, 0xCD, 0x16});
+         c.emit({0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21});  // MOV AH,2 ; MOV DL,'x' ; INT 21h
+         exit_with_al(c);
+       },
+       [](testkit::ScriptedKeyboard& k) { k.press(0); }, "^C\r\n", kBreak},
       {"16h/00h ends the program at the end of input, without a word",
        [&](Code& c) {
          c.emit({0xB4, 0x00, 0xCD, 0x16});
