@@ -1,7 +1,11 @@
 // Each read opens the batch file by its name, reads from the offset in pieces and closes it:
-// a few calls per line, none per byte.
+// four calls for a line within the limit (open, its look at the file, one positioned read,
+// close), none per byte.
 #include "command/batch_file.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "dos/dos_files.h"
@@ -24,23 +28,18 @@ class OpenBatch {
 
   ReadAt reader() {
     return [this](std::uint64_t offset, std::span<char> into) -> std::optional<std::size_t> {
-      if (offset != position_) {
-        const dos::DosResult<std::uint64_t> moved = dos::seek_handle(
-            handle_.get(), static_cast<std::int64_t>(offset), dos::SeekOrigin::kStart);
-        if (!moved) return std::nullopt;
-        position_ = *moved;
-      }
-      const dos::DosResult<std::size_t> got = dos::read_handle(
-          handle_.get(), {reinterpret_cast<std::uint8_t*>(into.data()), into.size()});
-      if (!got) return std::nullopt;
-      position_ += *got;
-      return *got;
+      ssize_t got = -1;
+      do {
+        got = pread(handle_.get(), into.data(), into.size(), static_cast<off_t>(offset));
+      } while (got < 0 && errno == EINTR);
+      // A FIFO or a device cannot be read at an offset: it holds no batch file.
+      if (got < 0) return std::nullopt;
+      return static_cast<std::size_t>(got);
     };
   }
 
  private:
   dos::FileHandle handle_;
-  std::uint64_t position_ = 0;
 };
 
 }  // namespace
