@@ -33,14 +33,14 @@ bool set_values(Shell& shell, const std::string& word, std::vector<std::string>&
   }
   bool all = true;
   common::Run& run = shell.run();
-  for (std::optional<common::Text> match = common::find_first(run, word); match;
+  for (std::optional<std::string_view> match = common::find_first(run, word); match;
        match = common::find_next(run)) {
     if (run.files.search.record().stands_in) {
-      shell.print_line("No DOS name for file - " + std::string(match->view()));
+      shell.print_line("No DOS name for file - " + std::string(*match));
       all = false;
       continue;
     }
-    names.emplace_back(match->view());
+    names.emplace_back(*match);
   }
   return all;
 }
@@ -62,14 +62,17 @@ std::uint8_t command_pause(Shell& shell, std::string_view) {
 
 std::uint8_t command_goto(Shell& shell, std::string_view arguments) {
   if (shell.batches.empty()) return kSucceeded;
-  BatchContext& batch = shell.batches.back();
-  const std::optional<std::size_t> line = find_label(batch.script, label_argument(arguments));
-  if (!line) {
+  const std::optional<bool> found = shell.batches.back().file.go_to(label_argument(arguments));
+  if (!found) {
+    shell.print_line(kBatchFileMissing);
+    end_batch(shell);
+    return kFailed;
+  }
+  if (!*found) {
     shell.print_line("Label not found");
     end_batch(shell);
     return kFailed;
   }
-  batch.next_line = *line + 1;
   return kSucceeded;
 }
 

@@ -1,6 +1,8 @@
 // Batch file lines, labels and parameter expansion: no I/O, so any bytes can be fed in.
 #include "command/batch_script.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "dos/command_tail.h"
 
@@ -38,27 +40,54 @@ bool same_label(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-BatchScript parse_batch_file(std::string_view bytes) {
-  BatchScript script;
-  const std::size_t end_mark = bytes.find('\x1a');
-  if (end_mark != std::string_view::npos) bytes = bytes.substr(0, end_mark);
-  while (!bytes.empty()) {
-    const std::size_t newline = bytes.find('\n');
-    std::string_view line = bytes.substr(0, newline);
-    bytes.remove_prefix(newline == std::string_view::npos ? bytes.size() : newline + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    script.lines.emplace_back(line.substr(0, kMaxBatchLine));
+std::optional<BatchLine> read_batch_line(const ReadAt& read, std::uint64_t offset,
+                                         std::size_t piece) {
+  BatchLine line;
+  std::vector<char> bytes(std::max<std::size_t>(piece, 1));
+  bool too_long = false;
+  std::uint64_t at = offset;
+  // A CR may stand before the LF beyond the limit.
+  constexpr std::size_t kKept = kMaxBatchLine + 1;
+  const auto finish = [&](std::uint64_t next) {
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.kind = too_long || line.text.size() > kMaxBatchLine ? BatchLine::Kind::kTooLong
+                                                             : BatchLine::Kind::kLine;
+    if (line.kind == BatchLine::Kind::kTooLong) line.text.clear();
+    line.next = next;
+    return line;
+  };
+  for (;;) {
+    const std::optional<std::size_t> got = read(at, bytes);
+    if (!got) return std::nullopt;
+    const std::string_view chunk(bytes.data(), std::min(*got, bytes.size()));
+    const std::size_t stop = chunk.find_first_of("\n\x1a");
+    const std::string_view part = chunk.substr(0, stop);
+    if (!too_long) {
+      too_long = line.text.size() + part.size() > kKept;
+      if (too_long) {
+        line.text.clear();
+      } else {
+        line.text.append(part);
+      }
+    }
+    if (stop != std::string_view::npos) {
+      const bool end_mark = chunk[stop] == '\x1a';
+      const std::uint64_t end = at + stop;
+      // The text ends at the mark: the next read starts on it and finds nothing more.
+      if (end_mark && end == offset) return BatchLine{BatchLine::Kind::kEnd, {}, offset};
+      return finish(end_mark ? end : end + 1);
+    }
+    if (chunk.empty()) {
+      if (at == offset) return BatchLine{BatchLine::Kind::kEnd, {}, offset};
+      return finish(at);  // the last line may lack its line end
+    }
+    at += chunk.size();
   }
-  return script;
 }
 
-std::optional<std::size_t> find_label(const BatchScript& script, std::string_view label) {
-  if (label.empty()) return std::nullopt;
-  for (std::size_t i = 0; i < script.lines.size(); ++i) {
-    const std::string_view defined = label_of_line(script.lines[i]);
-    if (!defined.empty() && same_label(defined, label)) return i;
-  }
-  return std::nullopt;
+bool defines_label(std::string_view line, std::string_view label) {
+  const std::string_view defined = label_of_line(line);
+  return !label.empty() && !defined.empty() && same_label(defined, label);
 }
 
 std::string_view label_argument(std::string_view arguments) {
@@ -81,11 +110,13 @@ BatchStatement parse_batch_statement(std::string_view line) {
   return statement;
 }
 
-std::string expand_batch_line(std::string_view line, std::span<const std::string> parameters,
-                              const EnvironmentLookup& lookup) {
+std::optional<std::string> expand_batch_line(std::string_view line,
+                                             std::span<const std::string> parameters,
+                                             const EnvironmentLookup& lookup) {
   std::string out;
   std::size_t i = 0;
-  while (i < line.size() && out.size() < kMaxBatchLine) {
+  while (i < line.size()) {
+    if (out.size() > kMaxBatchLine) return std::nullopt;
     const char c = line[i];
     if (c != '%') {
       out += c;
@@ -114,7 +145,7 @@ std::string expand_batch_line(std::string_view line, std::span<const std::string
       i = close + 1;
     }
   }
-  if (out.size() > kMaxBatchLine) out.resize(kMaxBatchLine);
+  if (out.size() > kMaxBatchLine) return std::nullopt;
   return out;
 }
 

@@ -176,7 +176,7 @@ std::uint8_t command_del(Shell& shell, std::string_view arguments) {
   }
   int found = 0;
   bool refused = false;
-  for (std::optional<common::Text> match = common::find_first(run, filespec); match;
+  for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
     ++found;
     // By the host name the search found: a stand-in names no file.
@@ -204,14 +204,13 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
   }
   common::Run& run = shell.run();
   // The matches are taken first: renaming as the search goes could meet a new name again.
-  std::vector<common::Text> matches;
-  for (std::optional<common::Text> match = common::find_first(run, words[0]); match;
+  std::vector<std::string> matches;
+  for (std::optional<std::string_view> match = common::find_first(run, words[0]); match;
        match = common::find_next(run)) {
-    matches.push_back(*match);
+    matches.emplace_back(*match);
   }
   bool failed = matches.empty();
-  for (const common::Text& match : matches) {
-    const std::string from(match.view());
+  for (const std::string& from : matches) {
     const std::string to =
         std::string(folder_part(from)) + map_wildcard_name(words[1], name_part(from));
     if (!dos::rename_file(run.files.names, from, to)) failed = true;

@@ -138,9 +138,9 @@ bool names_folder(Shell& shell, std::string_view name) {
 std::vector<Match> matches_of(Shell& shell, std::string_view filespec) {
   std::vector<Match> found;
   common::Run& run = shell.run();
-  for (std::optional<common::Text> match = common::find_first(run, filespec); match;
+  for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
-    found.push_back({std::string(match->view()), run.files.search.host_name(),
+    found.push_back({std::string(*match), run.files.search.host_name(),
                      run.files.search.record().stands_in});
   }
   return found;

@@ -6,7 +6,6 @@
 // command whose output went into a file has ended, the console says whether the file took it all.
 #include "command/interpreter.h"
 
-#include <array>
 #include <memory>
 #include <string>
 #include <utility>
@@ -77,23 +76,6 @@ dos::DosResult<Handle> open_output(common::Run& run, const std::string& name, bo
 
 // How many batch files may be under way, each calling the next.
 constexpr std::size_t kMaxCalls = 32;
-
-// The whole batch file, up to a bound no batch file comes near.
-std::optional<std::string> read_batch_file(const dos::HostName& file) {
-  constexpr std::size_t kMaxBatchFile = 1 << 20;
-  dos::DosResult<dos::OpenFile> opened = dos::open_file(file, dos::Access::kRead);
-  if (!opened) return std::nullopt;
-  dos::FileHandle handle(opened->handle);
-  std::string bytes;
-  std::array<std::uint8_t, 16384> buffer{};
-  while (bytes.size() < kMaxBatchFile) {
-    dos::DosResult<std::size_t> got = dos::read_handle(handle.get(), buffer);
-    if (!got || *got == 0) break;
-    bytes.append(reinterpret_cast<const char*>(buffer.data()), *got);
-  }
-  if (bytes.size() > kMaxBatchFile) bytes.resize(kMaxBatchFile);
-  return bytes;
-}
 
 enum class ProgramKind : std::uint8_t { kProgram, kBatch };
 
@@ -201,6 +183,13 @@ void run(common::Run& run) {
     return;
   }
   const std::optional<std::string_view> line = line_of_tail(run.command_tail);
+  if (line && run.tail_too_long) {
+    // The tail DOS passes holds 126 bytes: what was given past them is not run.
+    common::print_text(run, kLineTooLong);
+    common::print_text(run, "\r\n");
+    common::exit_with_code(run, common::number_text(kFailed));
+    return;
+  }
   Interpreter interpreter(run);
   const std::uint8_t code = line ? interpreter.execute(*line) : interpreter.interact();
   common::exit_with_code(run, common::number_text(code));
@@ -219,6 +208,11 @@ std::uint8_t Interpreter::interact() {
     const std::optional<std::string> line = editor_.read_line(shell_);
     if (!line) {
       if (run.machine.keyboard.input_ended()) break;
+      continue;
+    }
+    if (editor_.too_long()) {
+      shell_.print_line(kLineTooLong);
+      shell_.exit_code = kFailed;
       continue;
     }
     try {
@@ -366,8 +360,12 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
     return kFailed;
   }
   if (found->kind == ProgramKind::kBatch) return start_batch(found->file, name, tail, called);
-  dos::ProgramStart start{found->file, std::string(tail.substr(0, dos::kMaxCommandTail)), {}, {},
-                          run.machine.environment};
+  if (tail.size() > dos::kMaxCommandTail) {
+    // A program is given at most DOS's tail: the rest would be lost, a switch or a name in it.
+    shell_.print_line(kLineTooLong);
+    return kFailed;
+  }
+  dos::ProgramStart start{found->file, std::string(tail), {}, {}, run.machine.environment};
   common::fill_file_control_blocks(tail, start.first, start.second);
   run.machine.console.flush();
   dos::DosResult<dos::ExitWord> word = run.machine.programs.load_and_execute(start);
@@ -384,13 +382,7 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
 
 std::uint8_t Interpreter::start_batch(const dos::HostName& file, std::string_view name,
                                       std::string_view tail, bool called) {
-  std::optional<std::string> bytes = read_batch_file(file);
-  if (!bytes) {
-    shell_.print_line("Batch file missing");
-    return kFailed;
-  }
-  BatchContext batch;
-  batch.script = parse_batch_file(*bytes);
+  BatchContext batch(BatchFile{file});
   batch.parameters.emplace_back(name);
   for (std::string& word : batch_parameters(tail)) batch.parameters.push_back(std::move(word));
   batch.echo_before = shell_.echo_on;
@@ -425,19 +417,36 @@ void Interpreter::run_batches(std::size_t depth) {
       if (terminate_batch_job()) break;
     }
     BatchContext& batch = shell_.batches.back();
-    if (batch.next_line >= batch.script.lines.size()) {
+    const std::optional<BatchLine> read = batch.file.next_line();
+    if (!read) {
+      shell_.print_line(kBatchFileMissing);
+      shell_.exit_code = kFailed;
       end_batch(shell_);
       continue;
     }
-    const BatchStatement statement =
-        parse_batch_statement(batch.script.lines[batch.next_line++]);
-    if (statement.label) continue;
-    const std::string line = expand_batch_line(
-        statement.command, batch.window(),
-        [&run](std::string_view name) { return common::env_lookup(run, name); });
-    if (shell_.echo_on && !statement.silent) shell_.print_line(prompt() + line);
+    if (read->kind == BatchLine::Kind::kEnd) {
+      end_batch(shell_);
+      continue;
+    }
+    std::optional<std::string> line;
+    const BatchStatement statement = parse_batch_statement(read->text);
+    if (read->kind == BatchLine::Kind::kLine) {
+      if (statement.label) continue;
+      line = expand_batch_line(statement.command, batch.window(), [&run](std::string_view name) {
+        return common::env_lookup(run, name);
+      });
+    }
+    if (!line) {
+      // Refused whole, as a bad command is: the batch file goes on with its next line.
+      shell_.print_line(std::string(kLineTooLong) + " - line " +
+                        std::to_string(batch.file.line_number()) + " of " +
+                        batch.parameters.front());
+      shell_.exit_code = kFailed;
+      continue;
+    }
+    if (shell_.echo_on && !statement.silent) shell_.print_line(prompt() + *line);
     try {
-      shell_.exit_code = run_line(line);
+      shell_.exit_code = run_line(*line);
     } catch (const common::ProgramEnd& end) {
       if (end.kind != common::EndKind::kBreak) throw;
       // Whoever met the break showed "^C": a program, a key read, or a look during a command.

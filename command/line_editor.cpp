@@ -25,6 +25,7 @@ void erase(Shell& shell, std::size_t width) {
 void LineEditor::add(Shell& shell, std::string& line, std::vector<std::size_t>& widths, char c) {
   if (line.size() >= kMaxLine) {
     shell.print("\a");
+    too_long_ = true;
     return;
   }
   const std::string form = echo_form(c);
@@ -35,6 +36,7 @@ void LineEditor::add(Shell& shell, std::string& line, std::vector<std::size_t>& 
 
 void LineEditor::replace(Shell& shell, std::string& line, std::vector<std::size_t>& widths,
                          const std::string& with) {
+  too_long_ = false;
   while (!widths.empty()) {
     erase(shell, widths.back());
     widths.pop_back();
@@ -47,6 +49,7 @@ std::optional<std::string> LineEditor::read_line(Shell& shell) {
   std::string line;
   std::vector<std::size_t> widths;
   std::size_t recalled = history_.size();
+  too_long_ = false;
   for (;;) {
     const std::optional<screen::KeyCode> key = shell.read_key_or_break();
     if (!key) {
@@ -69,6 +72,8 @@ std::optional<std::string> LineEditor::read_line(Shell& shell) {
         shell.print("\r\n");
         break;
       case screen::keys::kBackspace:
+        // Room made: what was refused is gone, and the line shown is the line.
+        too_long_ = false;
         if (!line.empty()) {
           line.pop_back();
           erase(shell, widths.back());
@@ -79,6 +84,7 @@ std::optional<std::string> LineEditor::read_line(Shell& shell) {
         shell.print("\\\r\n");
         line.clear();
         widths.clear();
+        too_long_ = false;
         continue;
       case screen::keys::kF1:
       case screen::keys::kRight:

@@ -23,6 +23,9 @@ class LineEditor {
   // One line, echoed as typed and followed by a new line; nullopt for a Ctrl-C (the line is
   // dropped, "^C" shown) or the end of input (the shell's keyboard tells which).
   std::optional<std::string> read_line(Shell& shell);
+  // The last line read had more characters than kMaxLine (typed past the bell, or a longer line
+  // from a file or a pipe): it holds only the first ones and must not run.
+  bool too_long() const { return too_long_; }
 
  private:
   void add(Shell& shell, std::string& line, std::vector<std::size_t>& widths, char c);
@@ -32,6 +35,7 @@ class LineEditor {
   std::string template_;
   std::vector<std::string> history_;
   bool after_cr_ = false;  // an LF right after a CR ends no second line
+  bool too_long_ = false;
 };
 
 }  // namespace command

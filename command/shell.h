@@ -11,8 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "command/batch_file.h"
 #include "command/batch_script.h"
 #include "common/run.h"
 #include "screen/keyboard.h"
@@ -24,11 +26,12 @@ inline constexpr std::uint8_t kFailed = 1;
 
 // One batch file under way.
 struct BatchContext {
-  BatchScript script;
+  explicit BatchContext(BatchFile batch_file) : file(std::move(batch_file)) {}
+
+  BatchFile file;
   // %0 (the name as typed) and the parameters; SHIFT moves the window of ten along them.
   std::vector<std::string> parameters;
   std::size_t shifted = 0;
-  std::size_t next_line = 0;
   // The echo flag when the batch file started, given back when it ends.
   bool echo_before = true;
 
@@ -37,6 +40,11 @@ struct BatchContext {
     return std::span<const std::string>(parameters).subspan(from);
   }
 };
+
+// A batch file under way that can no longer be opened (deleted, or its folder gone).
+inline constexpr std::string_view kBatchFileMissing = "Batch file missing";
+// A line longer than the interpreter takes: refused whole, never run cut.
+inline constexpr std::string_view kLineTooLong = "Line too long";
 
 // The interpreter's answer to a drive letter that names no drive, wherever one is given.
 inline constexpr std::string_view kInvalidDrive = "Invalid drive specification";

@@ -1,9 +1,10 @@
 // The file state one run of a program owns: the work path that holds the filespec being
-// searched and then the full name of each match, where the name part of that path begins, the
-// search with its record (the transfer area), and the remembered folder listings.
+// searched, the full name of each match, where the name part of both begins, the search with
+// its record (the transfer area), and the remembered folder listings.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "common/path_buffer.h"
@@ -13,7 +14,7 @@
 
 namespace common {
 
-// The filespec being searched, then the full name of each match.
+// The filespec being searched, in DOS's 64 bytes.
 using WorkPath = PathBuffer;
 
 // Sees every step copy_file takes, with its size; tests and benchmarks watch copies through it.
@@ -27,12 +28,16 @@ struct FileState {
   dos::DosNames names;
   dos::FileSearch search;
   WorkPath work_path;
+  // The filespec's folder part and the found name: a host name may be longer than DOS's 64
+  // bytes hold, and such a file is found like any other (at most the folder part, 63 bytes,
+  // and a host name, 255).
+  std::string match;
   std::size_t name_part = 0;
   CopyObserver* copy_observer = nullptr;
 
   // After a match: the full name, and its name part alone.
-  std::string_view full_name() const { return work_path.view(); }
-  std::string_view found_name() const { return work_path.view().substr(name_part); }
+  std::string_view full_name() const { return match; }
+  std::string_view found_name() const { return std::string_view(match).substr(name_part); }
 };
 
 }  // namespace common

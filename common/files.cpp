@@ -23,17 +23,15 @@ namespace {
 using dos::DosError;
 using dos::Handle;
 
-// Writes the record's name over the name part; passes over matches that do not fit.
-std::optional<Text> take_match(FileState& files, dos::DosStatus status) {
-  while (status) {
-    files.work_path.truncate(files.name_part);
-    if (files.work_path.append(files.search.record().name)) return Text(files.full_name());
-    status = files.search.next();
-  }
-  return std::nullopt;
+// The match's full name: the filespec's folder part and the record's name.
+std::optional<std::string_view> take_match(FileState& files, dos::DosStatus status) {
+  if (!status) return std::nullopt;
+  files.match.assign(files.work_path.view().substr(0, files.name_part));
+  files.match.append(files.search.record().name);
+  return files.full_name();
 }
 
-std::optional<Text> search_work_path(FileState& files) {
+std::optional<std::string_view> search_work_path(FileState& files) {
   return take_match(files, files.search.first(files.names, files.work_path.view(), 0));
 }
 
@@ -84,7 +82,7 @@ constexpr std::array<ErrorText, 20> kErrorTexts = {{
 
 }  // namespace
 
-std::optional<Text> find_first(Run& run, std::string_view filespec) {
+std::optional<std::string_view> find_first(Run& run, std::string_view filespec) {
   flush_output(run);
   check_break(run);
   FileState& files = run.files;
@@ -96,7 +94,7 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
     if (!files.work_path.append("*.*")) return std::nullopt;
   }
   const bool may_be_folder = !dos::has_wildcard(files.work_path.view().substr(files.name_part));
-  if (std::optional<Text> found = search_work_path(files)) return found;
+  if (std::optional<std::string_view> found = search_work_path(files)) return found;
   if (!may_be_folder) return std::nullopt;
 
   // Taken for a folder: its files are searched, and the name part starts after the new "\".
@@ -106,7 +104,7 @@ std::optional<Text> find_first(Run& run, std::string_view filespec) {
   return search_work_path(files);
 }
 
-std::optional<Text> find_next(Run& run) {
+std::optional<std::string_view> find_next(Run& run) {
   check_break(run);
   return take_match(run.files, run.files.search.next());
 }
@@ -311,7 +309,8 @@ int delete_matches(Run& run, std::string_view filespec) {
     if (looked_up && !looked_up->name.exists) return 0;
   }
   int deleted = 0;
-  for (std::optional<Text> match = find_first(run, filespec); match; match = find_next(run)) {
+  for (std::optional<std::string_view> match = find_first(run, filespec); match;
+       match = find_next(run)) {
     // By the host name the search found: a stand-in names no file.
     if (dos::delete_file(run.files.names, run.files.search.host_name())) ++deleted;
   }

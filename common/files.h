@@ -24,10 +24,11 @@ using dos::name_part_start;
 // and folder followed by the found name. Not found for an empty or blank filespec; a filespec
 // ending in "\" searches "*.*" there; one without wildcards in its last part that finds nothing
 // is tried once more as a folder. Filespecs that do not fit the 64-byte work path are not
-// found, and so are matches whose full name would not fit.
-std::optional<Text> find_first(Run& run, std::string_view filespec);
+// found; a match is found whatever the length of its name, which may pass what a text holds
+// (act on it by the search's host name). The name stays valid until the next search.
+std::optional<std::string_view> find_first(Run& run, std::string_view filespec);
 // The next match of the latest find_first.
-std::optional<Text> find_next(Run& run);
+std::optional<std::string_view> find_next(Run& run);
 
 // The size in bytes of the match of the latest find_first or find_next (FFFFFFFFh past 4 GiB).
 std::uint32_t found_size(const Run& run);

@@ -17,14 +17,15 @@ namespace common {
 
 namespace {
 
+// Whole: the run keeps what DOS passes and knows whether more was given.
 std::string joined_words(const std::vector<std::string_view>& words) {
   std::string tail;
   for (std::string_view word : words) {
     tail += ' ';
     tail += screen::cp437::from_utf8(word);
-    if (tail.size() >= dos::kMaxCommandTail) break;
+    if (tail.size() > dos::kMaxCommandTail) break;
   }
-  return tail.substr(0, dos::kMaxCommandTail);
+  return tail;
 }
 
 // Prints the answer when the tail asks the program for its usage or version.

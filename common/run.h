@@ -13,6 +13,7 @@
 #include "common/parameters.h"
 #include "common/text.h"
 #include "dos/break_watch.h"
+#include "dos/command_tail.h"
 #include "dos/machine.h"
 #include "dos/programs.h"
 #include "screen/screen_types.h"
@@ -34,14 +35,20 @@ struct SavedScreen {
 
 struct Run {
   explicit Run(dos::Machine& m, std::string_view tail = {})
-      : machine(m), files(m.environment), breaks(m.clock, m.programs) {
-    command_tail.assign(tail);
+      : machine(m),
+        tail_too_long(tail.size() > dos::kMaxCommandTail),
+        files(m.environment),
+        breaks(m.clock, m.programs) {
+    command_tail.assign(tail.substr(0, dos::kMaxCommandTail));
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   dos::Machine& machine;
   Text command_tail;
+  // The tail given was longer than DOS passes, and command_tail holds only what it does: a
+  // program that must not act on part of its line (the interpreter's "/C") refuses it.
+  bool tail_too_long = false;
   ParameterList parameters;
   std::uint16_t last_exit_code = 0;
   OutputMode output_mode = OutputMode::kBios;

@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};
   for (auto found = common::find_first(drive->run, input); found;
        found = common::find_next(drive->run)) {
-    if (found->size() > common::WorkPath::kCapacity) std::abort();
-    if (drive->run.files.full_name() != found->view()) std::abort();
+    // The filespec's folder part (within the work path) and a host name (255 bytes at most).
+    if (found->size() > common::WorkPath::kCapacity + 255) std::abort();
+    if (drive->run.files.full_name() != *found) std::abort();
   }
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "nuvex/nuvex.h"
 
 #include <optional>
+#include <string>
 
 #include "common/dos_basics.h"
 #include "common/files.h"
@@ -52,7 +53,8 @@ constexpr const char* kFileIndent = "               ";
 void report_failure(common::Run& run, dos::DosError error, std::string_view source,
                     std::string_view target) {
   common::report_dos_error(run, error);
-  common::Text line = kFileIndent;
+  // Whole, however long the names: a text would cut them.
+  std::string line = kFileIndent;
   line.append(source);
   line.append(" to ");
   line.append(target);
@@ -62,7 +64,7 @@ void report_failure(common::Run& run, dos::DosError error, std::string_view sour
   common::log_error_line(run, line);
 }
 
-CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first,
+CopyTally copy_found_matches(common::Run& run, std::optional<std::string_view> first,
                              std::string_view target);
 
 class Nuvex {
@@ -85,7 +87,8 @@ class Nuvex {
   common::Run& run_;
   common::Text source_;
   common::Text target_;
-  std::optional<common::Text> first_match_;
+  // Valid while the search goes on: nothing searches between the test and the copy.
+  std::optional<std::string_view> first_match_;
 };
 
 void Nuvex::run() {
@@ -171,7 +174,7 @@ CopyTally copy_matches(common::Run& run, std::string_view source, std::string_vi
 namespace {
 
 // Copies `first`, the match a search of the source started with, and every later match.
-CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first,
+CopyTally copy_found_matches(common::Run& run, std::optional<std::string_view> first,
                              std::string_view target) {
   CopyTally tally;
   common::FileState& files = run.files;
@@ -179,8 +182,7 @@ CopyTally copy_found_matches(common::Run& run, std::optional<common::Text> first
   const bool folder = common::names_folder(run, target);
   // One copy run: the target folder is looked up once, not once per file.
   const dos::FolderNames::Steady steady(files.names.folders());
-  for (std::optional<common::Text> match = std::move(first); match;
-       match = common::find_next(run)) {
+  for (std::optional<std::string_view> match = first; match; match = common::find_next(run)) {
     const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());
     if (!to) {
       // DOS answers a path too long for its buffer as one it cannot find.

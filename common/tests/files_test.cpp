@@ -95,7 +95,7 @@ class FilesTest : public ::testing::Test {
   std::set<std::string> all_matches(std::string_view filespec) {
     std::set<std::string> found;
     for (auto match = find_first(run, filespec); match; match = find_next(run)) {
-      found.insert(std::string(match->view()));
+      found.insert(std::string(*match));
     }
     return found;
   }
@@ -153,9 +153,9 @@ TEST_F(FilesTest, EmptyAndBlankFilespecsMakeNoSearch) {
 
 TEST_F(FilesTest, TheMatchsRecordAndNamePartStayReadable) {
   set_modified_time(tmp / "Docs/b.doc", kOld);
-  const std::optional<Text> found = find_first(run, "C:\\DOCS\\*.DOC");
+  const std::optional<std::string_view> found = find_first(run, "C:\\DOCS\\*.DOC");
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->view(), run.files.full_name());
+  EXPECT_EQ(*found, run.files.full_name());
   EXPECT_EQ(run.files.found_name(), "b.doc");
   const dos::SearchRecord& record = run.files.search.record();
   EXPECT_EQ(record.attribute, 0);
@@ -165,7 +165,7 @@ TEST_F(FilesTest, TheMatchsRecordAndNamePartStayReadable) {
   EXPECT_FALSE(find_next(run));
 }
 
-TEST_F(FilesTest, FilespecsAndNamesBeyondTheWorkPathAreNotFound) {
+TEST_F(FilesTest, FilespecsBeyondTheWorkPathAreNotFoundNamesBeyondItAre) {
   // "C:\" and 56 letters make a 59-byte filespec, the longest that the folder retry still
   // takes; one more letter and only explicit patterns reach the folder's files.
   const std::string base = "C:\\" + std::string(56, 'f');
@@ -179,12 +179,12 @@ TEST_F(FilesTest, FilespecsAndNamesBeyondTheWorkPathAreNotFound) {
     Names found;
   };
   const Case cases[] = {
-      // Full names of 64 bytes and more ("...\abcd") are passed over.
-      {base, {base + "\\a", base + "\\abc"}},
-      {base + "\\", {base + "\\a", base + "\\abc"}},
-      {base + "\\*", {base + "\\a", base + "\\abc"}},
+      // Full names of 64 bytes and more ("...\abcd") are found like any other.
+      {base, {base + "\\a", base + "\\abc", base + "\\abcd"}},
+      {base + "\\", {base + "\\a", base + "\\abc", base + "\\abcd"}},
+      {base + "\\*", {base + "\\a", base + "\\abc", base + "\\abcd"}},
       {base + "\\ABC", {base + "\\abc"}},
-      {base + "\\ABCD", {}},
+      {base + "\\ABCD", {}},  // a filespec of 64 bytes: the work path does not take it
       {longer, {}},
       {longer + "\\", {}},
       {longer + "\\?", {longer + "\\a"}},

@@ -337,6 +337,24 @@ TEST_F(NuvexTest, NamesDosCannotSpellAreCopiedUnderTheirHostNames) {
   EXPECT_EQ(tmp.listing("DST"), "ab.BAK");
 }
 
+// Names and target paths past DOS's 64 bytes are copied like any other: a backup made with
+// "*.*" misses nothing the folder holds.
+TEST_F(NuvexTest, NamesPastSixtyFourBytesAreCopied) {
+  const std::string long_name = std::string(60, 'n') + ".txt";  // 64 characters
+  file("SRC/" + long_name, "long");
+  file("SRC/" + long_name.substr(1), "63");
+  const std::string deep = "DST\\" + std::string(51, 'd');
+  tmp.make_folder("DST/" + std::string(51, 'd'));
+  for (const std::string& target : {std::string("C:\\DST"), "C:\\" + deep + "\\*.*"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(nuvex("C:\\SRC\\*.* " + target).exit_code, 0);
+  }
+  for (const std::string& folder : {std::string("DST/"), "DST/" + std::string(51, 'd') + "/"}) {
+    EXPECT_EQ(tmp.read(folder + long_name), "long");
+    EXPECT_EQ(tmp.read(folder + long_name.substr(1)), "63");
+  }
+}
+
 TEST_F(NuvexTest, TheSameFilesAsSourceAndTargetCopyNothing) {
   file("SRC/one.txt", "1", kOld);
   file("SRC/two.txt", "2", kOld + kDay);
@@ -420,8 +438,6 @@ TEST_F(NuvexTest, AFileThatCannotBeCopiedIsReportedAndTheCopyGoesOn) {
 
 TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
   file("WORK/a.txt", "a");
-  // 59 bytes: with the file's name the target would pass 63.
-  const std::string deep = "C:\\DST\\" + std::string(51, 'd') + "\\";
   struct Case {
     const char* name;
     std::string target;
@@ -431,7 +447,6 @@ TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
   const Case cases[] = {
       {"missing target folder", "C:\\NOWHERE\\", "Path not found", "a.txt to C:\\NOWHERE\\a.txt"},
       {"invalid drive", "Q:", "Invalid drive specified", "a.txt to Q:a.txt"},
-      {"a name past 63 bytes", deep, "Path not found", "a.txt to " + deep},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

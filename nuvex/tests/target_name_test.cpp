@@ -1,5 +1,5 @@
 // Target names as a table: the patterns a user types at the destination prompt laid over a
-// match's name, the folders whose names hold a dot, and the 63-byte limit.
+// match's name, the folders whose names hold a dot, and the limit of the name's buffer.
 #include "nuvex/target_name.h"
 
 #include <gtest/gtest.h>
@@ -56,8 +56,11 @@ TEST(TargetNameTest, PatternsLaidOverTheFileName) {
   }
 }
 
-TEST(TargetNameTest, NamesLongerThanSixtyThreeBytesAreNotMade) {
-  const std::string folder = "C:\\" + std::string(49, 'f') + "\\";  // 53 bytes
+TEST(TargetNameTest, NamesLongerThanTheBufferAreNotMade) {
+  // With "REPORT.DOC" the name fills the buffer exactly.
+  const std::string folder =
+      "C:\\" + std::string(TargetName::kCapacity - 14, 'f') + "\\";
+  const std::size_t cut = folder.size() - 1;
   struct Case {
     std::string pattern;
     bool folder;
@@ -65,15 +68,15 @@ TEST(TargetNameTest, NamesLongerThanSixtyThreeBytesAreNotMade) {
     bool made;
   };
   const Case cases[] = {
-      {folder, false, "REPORT.DOC", true},    // 63 bytes
-      {folder, false, "REPORTS.DOC", false},  // 64
+      {folder, false, "REPORT.DOC", true},    // the capacity
+      {folder, false, "REPORTS.DOC", false},  // one byte more
       {folder + "*.*", false, "REPORT.DOC", true},
       {folder + "*.*", false, "REPORTS.DOC", false},
       {folder + "ABCDEFGHIJK", false, "A", false},
-      {folder.substr(0, 52), true, "REPORT.DOC", true},  // a "\" is added
-      {folder.substr(0, 52), true, "REPORTS.DOC", false},
-      {std::string(200, 'x'), false, "A", false},
-      {std::string(200, '*'), false, "A", true},
+      {folder.substr(0, cut), true, "REPORT.DOC", true},  // a "\" is added
+      {folder.substr(0, cut), true, "REPORTS.DOC", false},
+      {std::string(TargetName::kBytes, 'x'), false, "A", false},
+      {std::string(TargetName::kBytes, '*'), false, "A", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern + " over " + c.file_name);

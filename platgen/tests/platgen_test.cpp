@@ -145,7 +145,7 @@ TEST_F(PlatgenTest, EveryMatchOfAWildcardIsDecidedOnItsOwn) {
   common::Run search(tm.machine);
   for (auto match = common::find_first(search, "parts\\*.txt"); match;
        match = common::find_next(search)) {
-    for (const auto& [name, text] : carried) joined += name == match->view() ? text : "";
+    for (const auto& [name, text] : carried) joined += name == *match ? text : "";
   }
 
   EXPECT_EQ(platgen(" parts\\*.txt docs").exit_code, 0);
