@@ -48,6 +48,8 @@ struct ComEnd {
   bool by_break = false;
   // Why the layer stopped the program; empty when the program ended by itself.
   std::string message;
+  // The signal the run ended for, held while the program computed; 0 for none.
+  int signal = 0;
 };
 
 class ComSession final : public cpu::InterruptHandler {
@@ -65,6 +67,8 @@ class ComSession final : public cpu::InterruptHandler {
   // Ends the program by a break when a Ctrl-C is the next key waiting, as DOS's check does;
   // answers whether it did.
   bool break_off_at_ctrl_c();
+  // Ends the program when its host holds a signal that ends the process; answers whether it did.
+  bool end_at_held_signal();
   // The name the layer's messages give the program ("DOCS.COM").
   const std::string& short_name() const { return short_name_; }
 
@@ -87,6 +91,7 @@ class ComSession final : public cpu::InterruptHandler {
   // BREAK on after any call, as often as the break watch allows, so a program whose time goes
   // into DOS calls (a copy through a buffer) is broken off as soon.
   cpu::TrapResult check_break_after_call(cpu::TrapResult served);
+  cpu::TrapResult serve(cpu::Cpu& cpu, std::uint8_t vector);
 
   std::string short_name_;
   dos::BreakWatch breaks_{machine.clock, machine.programs};
