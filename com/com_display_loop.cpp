@@ -48,7 +48,7 @@ void finish_display_loop(cpu::Cpu& cpu, ComOutput& output) {
   const std::uint16_t si = r[Reg::si];
   const cpu::Memory& memory = cpu.memory();
   // SI wraps within the segment as LODSB moves it; a segment without an end mark is left to
-  // the instructions and the step budget.
+  // the instructions, which run on as under DOS.
   std::uint32_t length = 0;
   while (length < 0x10000 &&
          memory.read8(ds, static_cast<std::uint16_t>(si + length)) != kEndMark) {
