@@ -43,6 +43,16 @@ class ComHandles {
   std::vector<dos::Handle> owned_;
 };
 
+// A display loop found reading a segment with no end mark (CS, IP after its call, DS): the loop
+// writes no memory, so it never finds one, and the segment need not be searched again at each
+// of its calls.
+struct EndlessDisplayLoop {
+  std::uint16_t cs = 0;
+  std::uint16_t ip = 0;
+  std::uint16_t ds = 0;
+  bool operator==(const EndlessDisplayLoop&) const = default;
+};
+
 struct ComEnd {
   std::uint8_t code = 0;
   bool by_break = false;
@@ -84,6 +94,7 @@ class ComSession final : public cpu::InterruptHandler {
   // The BIOS handed a Ctrl-Break (0000h) to the program: the break stands, and DOS acts on it at
   // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.
   bool ctrl_break_pending = false;
+  std::optional<EndlessDisplayLoop> endless_display_loop;
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
@@ -113,7 +124,9 @@ std::optional<std::string> read_console_line(ComSession& session, std::size_t ro
 
 // Called after DOS function 02h wrote a byte: when the code around the call is the screen
 // file's display loop, writes the rest of the text up to its end mark at once and leaves the
-// loop about to read the end mark, as if it had run that far.
-void finish_display_loop(cpu::Cpu& cpu, ComOutput& output);
+// loop about to read the end mark, as if it had run that far. A loop with no end mark to reach
+// is left to its instructions, and noted in `endless`.
+void finish_display_loop(cpu::Cpu& cpu, ComOutput& output,
+                         std::optional<EndlessDisplayLoop>& endless);
 
 }  // namespace com
