@@ -39,22 +39,28 @@ bool in_display_loop(const cpu::Cpu& cpu) {
 
 }  // namespace
 
-void finish_display_loop(cpu::Cpu& cpu, ComOutput& output) {
+void finish_display_loop(cpu::Cpu& cpu, ComOutput& output,
+                         std::optional<EndlessDisplayLoop>& endless) {
   cpu::Registers& r = cpu.regs();
   // Backwards reading or single steps would make the loop a different one.
   if (r.flag(cpu::flag::direction) || r.flag(cpu::flag::trap)) return;
-  if (!in_display_loop(cpu)) return;
   const std::uint16_t ds = r[Seg::ds];
+  const EndlessDisplayLoop here{r[Seg::cs], r.ip, ds};
+  if (endless == here) return;
+  if (!in_display_loop(cpu)) return;
   const std::uint16_t si = r[Reg::si];
   const cpu::Memory& memory = cpu.memory();
   // SI wraps within the segment as LODSB moves it; a segment without an end mark is left to
-  // the instructions and the step budget.
+  // the instructions, which run on as under DOS, and searched only once.
   std::uint32_t length = 0;
   while (length < 0x10000 &&
          memory.read8(ds, static_cast<std::uint16_t>(si + length)) != kEndMark) {
     ++length;
   }
-  if (length == 0x10000) return;
+  if (length == 0x10000) {
+    endless = here;
+    return;
+  }
   const std::uint32_t to_segment_end = 0x10000u - si;
   const std::uint32_t first = length < to_segment_end ? length : to_segment_end;
   output.put(memory.read_block(cpu::Memory::linear(ds, si), first));

@@ -241,7 +241,9 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
       return read_character(session, cpu, true, true);
     case 0x02:
       session.output.put(r[Reg8::dl]);
-      if (session.options.native_display_loop) finish_display_loop(cpu, session.output);
+      if (session.options.native_display_loop) {
+        finish_display_loop(cpu, session.output, session.endless_display_loop);
+      }
       return TrapResult::served;
     case 0x06:
       return direct_console(session, cpu);

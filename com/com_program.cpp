@@ -1,5 +1,6 @@
-// Loading a .COM image and running it to its end: the interpreter runs in slices of the step
-// budget, HLT goes on at once (no device interrupt would ever wake it), and every way a run can
+// Loading a .COM image and running it to its end: the interpreter runs in slices, between which
+// the layer looks for a break, a held signal and the step limit if one was asked for; HLT goes
+// on at once (no device interrupt would ever wake it), and every way a run can
 // stop becomes an exit word; the ways the layer stops a program also leave a line on the
 // console saying why.
 #include "com/com_program.h"
@@ -28,30 +29,46 @@ std::string position_of(const cpu::Registers& r) {
 }
 
 void stop_for(ComSession& session, std::string message) {
-  session.end = ComEnd{kStoppedExitCode, false, std::move(message)};
+  session.end = ComEnd{kStoppedExitCode, false, std::move(message), 0};
 }
 
 // A program that calls no DOS service would never meet DOS's Ctrl-C check: between slices of
 // this many steps (a few milliseconds) the layer looks for one itself, one look at the
-// keyboard per slice.
+// keyboard per slice, and for a signal its host holds.
 constexpr std::uint64_t kStepsBetweenBreakChecks = 1 << 20;
 
+// One slice of the interpreter, with the ending signals held while it runs (services let go of
+// them while they are served).
+cpu::RunResult run_slice(cpu::Cpu& cpu, HeldSignals* held, std::uint64_t steps) {
+  if (held == nullptr) return cpu.run(steps);
+  held->set_computing(true);
+  const cpu::RunResult result = cpu.run(steps);
+  held->set_computing(false);
+  return result;
+}
+
 void run_to_end(cpu::Cpu& cpu, ComSession& session) {
-  const std::uint64_t budget = session.options.step_budget;
+  const std::optional<std::uint64_t> limit = session.options.step_limit;
+  HeldSignals* held = session.options.held_signals;
   std::uint64_t spent = 0;
   std::uint64_t checked_at = 0;
   const std::string& name = session.short_name();
   while (!session.end) {
+    if (session.end_at_held_signal()) return;
     if (spent - checked_at >= kStepsBetweenBreakChecks) {
       checked_at = spent;
       if (session.break_off_at_ctrl_c()) return;
     }
-    if (spent >= budget) {
-      stop_for(session,
-               name + " stopped: still running after " + std::to_string(budget) + " steps");
-      return;
+    std::uint64_t slice = kStepsBetweenBreakChecks;
+    if (limit) {
+      if (spent >= *limit) {
+        stop_for(session,
+                 name + " stopped: still running after " + std::to_string(*limit) + " steps");
+        return;
+      }
+      slice = std::min(*limit - spent, slice);
     }
-    const cpu::RunResult result = cpu.run(std::min(budget - spent, kStepsBetweenBreakChecks));
+    const cpu::RunResult result = run_slice(cpu, held, slice);
     spent += result.steps;
     switch (result.reason) {
       case cpu::StopReason::budget_spent:
@@ -103,6 +120,9 @@ dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<con
     session.output.put("\r\n");
   }
   session.output.flush();
+  if (end.signal != 0) {
+    return dos::make_exit_word(dos::EndedBy::kNormalEnd, static_cast<std::uint8_t>(128 + end.signal));
+  }
   return dos::make_exit_word(end.by_break ? dos::EndedBy::kCtrlC : dos::EndedBy::kNormalEnd, end.code);
 }
 

@@ -2,8 +2,9 @@
 // prefix in the 8086 interpreter, and the DOS and BIOS services it calls (interrupts 20h, 21h,
 // 10h and 16h) are carried out on the machine's console, video, keyboard, clock and the host's
 // files. Whatever the image holds, the host process is never harmed: a program that asks for a
-// service this layer does not offer, executes an invalid instruction or never ends is stopped
-// with a one-line message.
+// service this layer does not offer or executes an invalid instruction is stopped with a
+// one-line message. A program runs until it ends, as under DOS: a runaway is ended by a break
+// (Ctrl-C) or a signal, and a limit on its steps is only there when asked for.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,12 @@
 #include <string_view>
 #include <vector>
 
+#include "com/held_signals.h"
 #include "dos/dos_error.h"
 #include "dos/machine.h"
 #include "dos/programs.h"
 
 namespace com {
-
-// Enough for any real program the suite runs (a screen file of the largest size takes about
-// half a million steps), and still only seconds of the host's time for one that runs away.
-inline constexpr std::uint64_t kDefaultStepBudget = 400'000'000;
 
 // The largest image DOS loads as a .COM program: its 64 KB segment less the program segment
 // prefix and the word DOS pushes on the stack.
@@ -32,8 +30,13 @@ inline constexpr std::size_t kMaxComImage = 0x10000 - 0x100 - 2;
 inline constexpr std::uint8_t kStoppedExitCode = 0xFF;
 
 struct ComOptions {
-  // Instructions (and repetitions of string instructions) before a program counts as run away.
-  std::uint64_t step_budget = kDefaultStepBudget;
+  // Instructions (and repetitions of string instructions) after which the program is stopped
+  // as a runaway; none by default, as DOS has none.
+  std::optional<std::uint64_t> step_limit;
+  // Where the host's signal handlers hold the signals that end the process while the program
+  // computes; a run ends at once when one is held, answering 128 plus its number, and the
+  // caller ends the process by it. None: the signals act as the process has them.
+  HeldSignals* held_signals = nullptr;
   // The environment strings ("NAME=value", code page 437) the program finds through its prefix;
   // the machine's environment block when absent.
   std::optional<std::vector<std::string>> environment;

@@ -55,6 +55,17 @@ ComSession::ComSession(dos::Machine& m, const ComOptions& o, std::string_view pr
 }
 
 cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
+  HeldSignals* held = options.held_signals;
+  if (held == nullptr) return serve(cpu, vector);
+  // A service may wait (for a key, on a terminal nobody reads): a signal then acts at once.
+  held->set_computing(false);
+  if (end_at_held_signal()) return cpu::TrapResult::exit;
+  const cpu::TrapResult result = serve(cpu, vector);
+  held->set_computing(true);
+  return result;
+}
+
+cpu::TrapResult ComSession::serve(cpu::Cpu& cpu, std::uint8_t vector) {
   switch (vector) {
     case 0x20:
       return finish(0);
@@ -95,13 +106,21 @@ bool ComSession::break_off_at_ctrl_c() {
   return true;
 }
 
+bool ComSession::end_at_held_signal() {
+  if (options.held_signals == nullptr) return false;
+  const int signal_number = options.held_signals->held();
+  if (signal_number == 0) return false;
+  end = ComEnd{0, false, {}, signal_number};
+  return true;
+}
+
 cpu::TrapResult ComSession::finish(std::uint8_t code) {
-  end = ComEnd{code, false, {}};
+  end = ComEnd{code, false, {}, 0};
   return cpu::TrapResult::exit;
 }
 
 cpu::TrapResult ComSession::finish_by_break() {
-  end = ComEnd{0, true, {}};
+  end = ComEnd{0, true, {}, 0};
   return cpu::TrapResult::exit;
 }
 
@@ -111,7 +130,7 @@ cpu::TrapResult ComSession::end_by_break() {
 }
 
 cpu::TrapResult ComSession::refuse(std::string_view what) {
-  end = ComEnd{kStoppedExitCode, false, short_name_ + " stopped: " + std::string(what)};
+  end = ComEnd{kStoppedExitCode, false, short_name_ + " stopped: " + std::string(what), 0};
   return cpu::TrapResult::stop;
 }
 

@@ -43,11 +43,23 @@ class ComHandles {
   std::vector<dos::Handle> owned_;
 };
 
+// A display loop found reading a segment with no end mark (CS, IP after its call, DS): the loop
+// writes no memory, so it never finds one, and the segment need not be searched again at each
+// of its calls.
+struct EndlessDisplayLoop {
+  std::uint16_t cs = 0;
+  std::uint16_t ip = 0;
+  std::uint16_t ds = 0;
+  bool operator==(const EndlessDisplayLoop&) const = default;
+};
+
 struct ComEnd {
   std::uint8_t code = 0;
   bool by_break = false;
   // Why the layer stopped the program; empty when the program ended by itself.
   std::string message;
+  // The signal the run ended for, held while the program computed; 0 for none.
+  int signal = 0;
 };
 
 class ComSession final : public cpu::InterruptHandler {
@@ -65,6 +77,8 @@ class ComSession final : public cpu::InterruptHandler {
   // Ends the program by a break when a Ctrl-C is the next key waiting, as DOS's check does;
   // answers whether it did.
   bool break_off_at_ctrl_c();
+  // Ends the program when its host holds a signal that ends the process; answers whether it did.
+  bool end_at_held_signal();
   // The name the layer's messages give the program ("DOCS.COM").
   const std::string& short_name() const { return short_name_; }
 
@@ -80,6 +94,7 @@ class ComSession final : public cpu::InterruptHandler {
   // The BIOS handed a Ctrl-Break (0000h) to the program: the break stands, and DOS acts on it at
   // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.
   bool ctrl_break_pending = false;
+  std::optional<EndlessDisplayLoop> endless_display_loop;
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
@@ -87,6 +102,7 @@ class ComSession final : public cpu::InterruptHandler {
   // BREAK on after any call, as often as the break watch allows, so a program whose time goes
   // into DOS calls (a copy through a buffer) is broken off as soon.
   cpu::TrapResult check_break_after_call(cpu::TrapResult served);
+  cpu::TrapResult serve(cpu::Cpu& cpu, std::uint8_t vector);
 
   std::string short_name_;
   dos::BreakWatch breaks_{machine.clock, machine.programs};
@@ -108,7 +124,9 @@ std::optional<std::string> read_console_line(ComSession& session, std::size_t ro
 
 // Called after DOS function 02h wrote a byte: when the code around the call is the screen
 // file's display loop, writes the rest of the text up to its end mark at once and leaves the
-// loop about to read the end mark, as if it had run that far.
-void finish_display_loop(cpu::Cpu& cpu, ComOutput& output);
+// loop about to read the end mark, as if it had run that far. A loop with no end mark to reach
+// is left to its instructions, and noted in `endless`.
+void finish_display_loop(cpu::Cpu& cpu, ComOutput& output,
+                         std::optional<EndlessDisplayLoop>& endless);
 
 }  // namespace com

@@ -64,7 +64,7 @@ class HostMachine {
   // Inside the console host its resident kit; anywhere else nothing stays resident.
   std::unique_ptr<BiosResidentKit> kit_ = bios_ ? std::make_unique<BiosResidentKit>(*bios_, bios_video_.get(), console_) : nullptr;
   // Holds on to the machine only to flush it before a child runs, so it may come first.
-  HostPrograms programs_{machine_, *terminal_, bios_.get()};
+  HostPrograms programs_{machine_, *terminal_, bios_.get(), [this] { restore_terminal(); }};
   dos::Machine machine_{chosen_video(), console_, chosen_keyboard(), clock_, programs_,
                        dos::Environment::of_process(),
                        kit_ ? static_cast<dos::ResidentKit&>(*kit_) : dos::no_resident_kit()};

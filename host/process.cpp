@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "com/com_loader.h"
@@ -34,15 +35,6 @@ bool has_extension(std::string_view leaf, std::string_view extension) {
   const std::size_t dot = leaf.rfind('.');
   return dot != std::string_view::npos &&
          dos::equal_ignoring_case(leaf.substr(dot + 1), extension);
-}
-
-// .COM images run in this process on the 8086 interpreter, on the same machine, with the
-// environment the start gives them.
-dos::DosResult<dos::ExitWord> run_com_image_file(dos::Machine& machine,
-                                                 const dos::ProgramStart& start) {
-  com::ComOptions options;
-  options.environment = com::cp437_strings(start.environment);
-  return com::run_com_program(machine, start.program.path(), start.tail, options);
 }
 
 dos::DosError spawn_error(int error) {
@@ -116,18 +108,53 @@ std::optional<unsigned long long> read_number(std::string_view& text) {
 
 }  // namespace
 
-HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios)
-    : machine_(machine), terminal_(terminal), bios_(bios) {}
+std::optional<std::uint64_t> step_limit_from(std::string_view value) {
+  std::uint64_t limit = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, limit);
+  if (error != std::errc() || stop != end || limit == 0) return std::nullopt;
+  return limit;
+}
+
+HostPrograms::HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios,
+                           std::function<void()> put_terminal_back)
+    : machine_(machine),
+      terminal_(terminal),
+      bios_(bios),
+      put_terminal_back_(std::move(put_terminal_back)) {}
 
 void HostPrograms::dos_idle() {
   if (bios_ != nullptr) bios_->query(bios_link::encode_kit_call(bios_link::DosIdle{}));
 }
 
 dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
-  if (has_extension(start.program.leaf, "COM")) {
-    return run_com_image_file(machine_, start);
-  }
+  if (has_extension(start.program.leaf, "COM")) return run_com(start);
   return start_process(start);
+}
+
+// .COM images run in this process on the 8086 interpreter, on the same machine, with the
+// environment the start gives them.
+dos::DosResult<dos::ExitWord> HostPrograms::run_com(const dos::ProgramStart& start) {
+  com::ComOptions options;
+  options.environment = com::cp437_strings(start.environment);
+  if (const std::optional<std::string_view> limit = start.environment.value(kStepLimitVariable)) {
+    options.step_limit = step_limit_from(*limit);
+  }
+  options.held_signals = &held_signals();
+  const dos::DosResult<dos::ExitWord> word =
+      com::run_com_program(machine_, start.program.path(), start.tail, options);
+  if (const int signal_number = held_signals().held(); signal_number != 0) {
+    if (put_terminal_back_) {
+      put_terminal_back_();
+    } else {
+      machine_.console.flush();
+      machine_.video.flush();
+      terminal_.restore();
+    }
+    std::fflush(nullptr);
+    end_process_by_signal(signal_number);
+  }
+  return word;
 }
 
 dos::DosResult<dos::ExitWord> HostPrograms::start_process(const dos::ProgramStart& start) {

@@ -5,6 +5,8 @@
 // A child process gets PATH in the host's form, its DOS form beside it (dos/search_path.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +27,13 @@ inline constexpr const char* kCommandTailVariable = "DOSDECK_COMMAND_TAIL";
 // variables only follow them, for a program that cannot reach the host.
 inline constexpr const char* kBreakVariable = "DOSDECK_BREAK";
 inline constexpr const char* kVerifyVariable = "DOSDECK_VERIFY";
+// A .COM program runs until it ends, as under DOS. Set to a number of steps (instructions),
+// this stops one that is still running after so many, with a line saying so and exit code 255.
+inline constexpr const char* kStepLimitVariable = "DOSDECK_STEP_LIMIT";
+
+// The step limit a value of kStepLimitVariable asks for: decimal digits, more than zero; any
+// other value asks for none.
+std::optional<std::uint64_t> step_limit_from(std::string_view value);
 
 class HostPrograms final : public dos::Programs {
  public:
@@ -32,7 +41,11 @@ class HostPrograms final : public dos::Programs {
   // mode, before a child process runs; the terminal enters raw mode again on its next use.
   // Inside the console host (`bios` set) the host is told before a child process starts and
   // after it ends, so that keys typed meanwhile go where the child reads them.
-  HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios = nullptr);
+  // A .COM program that a signal ends (host::held_signals) ends the process by that signal,
+  // once `put_terminal_back` has left the terminal as a normal end does (by default: `terminal`
+  // restored).
+  HostPrograms(dos::Machine& machine, Terminal& terminal, BiosClient* bios = nullptr,
+               std::function<void()> put_terminal_back = {});
 
   dos::DosResult<dos::ExitWord> load_and_execute(const dos::ProgramStart& start) override;
   void set_break_checking(bool on) override;
@@ -45,6 +58,7 @@ class HostPrograms final : public dos::Programs {
 
  private:
   dos::DosResult<dos::ExitWord> start_process(const dos::ProgramStart& start);
+  dos::DosResult<dos::ExitWord> run_com(const dos::ProgramStart& start);
   // One of the machine's flags (bios_link::machine_flag): the console host's when it answers,
   // else the environment's `variable`.
   void set_machine_flag(std::uint8_t flag, const char* variable, bool on);
@@ -53,6 +67,7 @@ class HostPrograms final : public dos::Programs {
   dos::Machine& machine_;
   Terminal& terminal_;
   BiosClient* bios_;
+  std::function<void()> put_terminal_back_;
   // The host's flags as last answered. While this program runs only it changes them, so they
   // are asked for again only after a child process has run.
   mutable std::optional<std::uint8_t> host_flags_;

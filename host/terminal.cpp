@@ -91,8 +91,20 @@ void set_default(int signal_number) {
   sigaction(signal_number, &action, nullptr);
 }
 
+com::HeldSignals g_held_signals;
+
+// The signals that come from outside (a user's kill, timeout, a terminal that went away), as
+// against the faults of the process itself, which never wait.
+bool may_be_held(int signal_number) {
+  return signal_number == SIGTERM || signal_number == SIGHUP || signal_number == SIGINT;
+}
+
 void on_ending_signal(int signal_number) {
   const int saved_errno = errno;
+  if (may_be_held(signal_number) && g_held_signals.hold(signal_number)) {
+    errno = saved_errno;
+    return;
+  }
   restore_all_from_handler(true);
   set_default(signal_number);
   // Blocked while the handler runs, so it is delivered with the default action on return.
@@ -192,6 +204,19 @@ int open_controlling_terminal() {
 }
 
 }  // namespace
+
+com::HeldSignals& held_signals() { return g_held_signals; }
+
+void end_process_by_signal(int signal_number) {
+  set_default(signal_number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal_number);
+  // A signal whose default action is not to end the process: end it the way a shell reports it.
+  _exit(128 + signal_number);
+}
 
 Terminal::Terminal() : fd_(open_controlling_terminal()), owns_fd_(true) {
   is_terminal_ = fd_ >= 0 && isatty(fd_) == 1;

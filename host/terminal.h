@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "com/held_signals.h"
 #include "host/terminal_port.h"
 
 namespace host {
@@ -93,5 +94,14 @@ class Terminal final : public TerminalPort {
   std::string pending_;
   std::uint64_t write_calls_ = 0;
 };
+
+// The process's one note of a signal held while a .COM program computes: while one computes,
+// the handlers that put the terminal back on SIGTERM, SIGHUP and SIGINT only note the signal
+// there, and whoever ran the program ends the process by it (end_process_by_signal).
+com::HeldSignals& held_signals();
+
+// Ends the process by `signal_number` with the signal's default action, as if it had come only
+// now, so that the parent sees the signal; the caller has put the terminal back first.
+[[noreturn]] void end_process_by_signal(int signal_number);
 
 }  // namespace host

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cpu/tests/machine.h"
@@ -532,27 +534,27 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
   struct Case {
     const char* name;
     Bytes image;
-    std::uint64_t budget;
+    std::optional<std::uint64_t> limit;  // none unless asked for
     std::string output;
   };
   const Case cases[] = {
       {"a DOS function not offered",
        {0xB4, 0x4B, 0xCD, 0x21},
-       kDefaultStepBudget,
+       std::nullopt,
        "TEST.COM stopped: DOS function 4Bh is not available\r\n"},
       {"an interrupt nobody serves",
        {0xCD, 0x2F},
-       kDefaultStepBudget,
+       std::nullopt,
        "TEST.COM stopped: interrupt 2Fh is not available\r\n"},
       {"a BIOS function not offered",
        {0xB4, 0x4F, 0xCD, 0x10},
-       kDefaultStepBudget,
+       std::nullopt,
        "TEST.COM stopped: BIOS video function 4Fh is not available\r\n"},
       {"an invalid instruction, after output",
        {0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21, 0xFF, 0xD8},
-       kDefaultStepBudget,
+       std::nullopt,
        "x\r\nTEST.COM stopped: invalid instruction FFh at 1000:0106\r\n"},
-      {"a division by zero", {0x31, 0xDB, 0xF7, 0xF3}, kDefaultStepBudget, "Divide overflow\r\n"},
+      {"a division by zero", {0x31, 0xDB, 0xF7, 0xF3}, std::nullopt, "Divide overflow\r\n"},
       {"a program that never ends",
        {0xEB, 0xFE},
        1000,
@@ -562,7 +564,7 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
     SCOPED_TRACE(k.name);
     TestMachine machine{tm.machine.environment};
     ComOptions bounded = options;
-    bounded.step_budget = k.budget;
+    bounded.step_limit = k.limit;
     const dos::DosResult<std::uint16_t> word =
         run_com_image(machine.machine, k.image, "C:\\TOOLS\\TEST.COM", {}, bounded);
     ASSERT_TRUE(word.ok());
@@ -573,7 +575,7 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
 
 TEST_F(ComProgramTest, CtrlCBreaksOffAProgramThatWritesWithoutEnd) {
   const Bytes printer{0xB4, 0x02, 0xB2, 'x', 0xCD, 0x21, 0xEB, 0xFC};  // "x" forever
-  options.step_budget = 1'000'000;
+  options.step_limit = 1'000'000;
   tm.keyboard.press_break();
   EXPECT_EQ(run(printer), kBreak);
   const std::string shown = output();
@@ -590,10 +592,66 @@ TEST_F(ComProgramTest, CtrlCBreaksOffAProgramThatWritesWithoutEnd) {
 
 TEST_F(ComProgramTest, CtrlCBreaksOffALoopThatCallsNothing) {
   const Bytes loop{0xEB, 0xFE};  // JMP to itself
-  options.step_budget = 100'000'000;
+  options.step_limit = 100'000'000;
   tm.keyboard.press_break();
   EXPECT_EQ(run(loop), kBreak);
   EXPECT_EQ(output(), "^C\r\n");
+}
+
+// DOS has no step limit: a program computing for well over the 400 million steps the layer
+// once stopped every program at ends with its result.
+TEST_F(ComProgramTest, AProgramComputesForAsLongAsItTakes) {
+  constexpr std::uint16_t kOuter = 1530;  // 1530 x (65535 x 4 + 3) steps: just over 401 million
+  Code c;
+  c.emit({0xB8, 0x01, 0x00, 0xBB, 0x03, 0x00});  // MOV AX,1 ; MOV BX,3
+  c.emit({0x31, 0xD2});                          // XOR DX,DX
+  c.emit({0xBF, kOuter & 0xFF, kOuter >> 8});    // MOV DI,outer
+  c.label("top");
+  c.emit({0xB9, 0xFF, 0xFF});  // MOV CX,65535
+  c.label("inner");
+  c.emit({0x01, 0xD8, 0x31, 0xC2, 0x46});  // ADD AX,BX ; XOR DX,AX ; INC SI
+  c.short_to(0xE2, "inner");               // LOOP inner
+  c.emit({0x4F});                          // DEC DI
+  c.short_to(0x75, "top");                 // JNZ top
+  hand_back_registers(c);
+  std::uint16_t ax = 1;
+  std::uint16_t dx = 0;
+  for (std::uint64_t i = 0; i < std::uint64_t{kOuter} * 65535; ++i) {
+    ax = static_cast<std::uint16_t>(ax + 3);
+    dx ^= ax;
+  }
+  EXPECT_EQ(run(c.build()), 0);
+  EXPECT_EQ(registers_from(output()).dx, dx);
+}
+
+// A signal the host holds while a program computes ends it at the next slice, whether it calls
+// nothing or spends its time in DOS calls; the run answers 128 plus the signal's number.
+TEST_F(ComProgramTest, AHeldSignalEndsARunaway) {
+  struct Case {
+    const char* name;
+    Bytes image;
+  };
+  const Case cases[] = {
+      {"a loop that calls nothing", {0xEB, 0xFE}},
+      {"a loop of DOS calls", {0xB4, 0x2C, 0xCD, 0x21, 0xEB, 0xFA}},  // get the time, forever
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TestMachine machine{tm.machine.environment};
+    HeldSignals held;
+    options.held_signals = &held;
+    // Stands for the signal handler, which holds a signal only while the program computes.
+    std::thread handler([&held] {
+      while (!held.hold(SIGTERM)) std::this_thread::yield();
+    });
+    const dos::DosResult<dos::ExitWord> word =
+        run_com_image(machine.machine, k.image, "C:\\TEST.COM", {}, options);
+    handler.join();
+    ASSERT_TRUE(word.ok());
+    EXPECT_EQ(*word, 128 + SIGTERM);
+    EXPECT_EQ(machine.console.bytes(), "");
+    EXPECT_FALSE(held.hold(SIGTERM)) << "still held after the run";
+  }
 }
 
 TEST_F(ComProgramTest, ImagesThatCannotRun) {
@@ -628,7 +686,7 @@ TEST(ComRobustness, RandomBytesAsProgramsNeverHarmTheHost) {
   TempFolder folder;
   ScopedCurrentDirectory cwd(folder.path());
   ComOptions options = test_options();
-  options.step_budget = 200'000;
+  options.step_limit = 200'000;
   const std::size_t descriptors = open_descriptors();
   std::mt19937 random(8086);
   int stopped = 0;

@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testkit/temp_folder.h"
@@ -177,6 +180,36 @@ TEST_F(HostStartTest, TheBreakFlagReachesProgramsStartedLater) {
   EXPECT_TRUE(later.break_checking());
   programs.set_break_checking(false);
   EXPECT_FALSE(HostPrograms(tm.machine, no_terminal).break_checking());
+}
+
+// A .COM program runs until it ends; the step limit is there only when the environment asks.
+TEST_F(HostStartTest, AStepLimitIsOnlyThereWhenTheEnvironmentAsksForIt) {
+  tmp.write("LOOP.COM", "\xEB\xFE");  // JMP to itself
+  tm.machine.environment.set(kStepLimitVariable, "1000");
+  dos::DosResult<dos::ExitWord> word = start("LOOP.COM", "");
+  ASSERT_TRUE(word);
+  EXPECT_EQ(*word, 255);
+  EXPECT_EQ(tm.console.bytes(), "LOOP.COM stopped: still running after 1000 steps\r\n");
+}
+
+TEST(StepLimit, OnlyAPositiveDecimalCountAsksForOne) {
+  struct Case {
+    std::string_view value;
+    std::optional<std::uint64_t> limit;
+  };
+  const Case cases[] = {
+      {"1000", 1000},
+      {"18446744073709551615", UINT64_MAX},
+      {"18446744073709551616", std::nullopt},
+      {"0", std::nullopt},
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"+5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"1e9", std::nullopt},
+      {"lots", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(step_limit_from(c.value), c.limit) << "[" << c.value << "]";
 }
 
 std::string own_identity() {
