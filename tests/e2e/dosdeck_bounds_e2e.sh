@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dosdeck's bounds as a user meets them: a headless script's pattern that a backtracking
 # matcher would chew on for minutes ends by the script's timeout; SIGTERM ends a headless run
-# while its script waits; and a host killed outright leaves a socket folder that the next host
-# removes.
+# while its script waits, and a host whose terminal nobody reads; and a host killed outright
+# leaves a socket folder that the next host removes.
 set -u
 bin="$1"
 dir="$(mktemp -d)"
@@ -51,4 +51,31 @@ wait "$host" 2> /dev/null
 [ "$(folders)" = 1 ] || fail "kill -9 took the folder with it; nothing left to test"
 "$bin/dosdeck" --headless true > /dev/null 2> err.txt || fail "a host after the killed one ended with $?"
 [ "$(folders)" = 0 ] || fail "the killed host's folder is still there"
+# A terminal nobody reads: `script` holds the pseudo-terminal, and its own output goes to a pipe
+# no one reads, so the frames of a changing screen fill both. SIGTERM still ends the host, after
+# a second at most spent on its last bytes (a zombie counts as ended: its parent is stuck too).
+# The pipeline in a process group of its own, ended whole at the end.
+setsid bash -c "sleep 60 | script -q -c \"$bin/dosdeck sh -c 'echo unread-terminal; exec seq 1000000000'\" /dev/null | sleep 60" &
+group=$!
+trap 'kill -- -"$group" 2> /dev/null; rm -rf "$dir"' EXIT
+host=""
+for _ in $(seq 100); do
+  host=$(pgrep -f "dosdeck sh -c echo unread-terminal" | head -1)
+  [ -n "$host" ] && break
+  sleep 0.05
+done
+[ -n "$host" ] || fail "no host in the unread terminal"
+alive() { kill -0 "$host" 2> /dev/null && ! grep -q '^State:.*Z' "/proc/$host/status" 2> /dev/null; }
+# Until the host's writes find no room (it would be blocked in one before these changes).
+sleep 3
+kill -TERM "$host"
+ended=no
+for _ in $(seq 100); do
+  alive || { ended=yes; break; }
+  sleep 0.05
+done
+if [ "$ended" = no ]; then
+  kill -KILL "$host"
+  fail "SIGTERM did not end a host whose terminal nobody reads"
+fi
 echo "ok"
