@@ -411,8 +411,11 @@ TEST_F(ServerFixture, NoDescriptorForAConnectionBacksOffInsteadOfSpinning) {
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   const int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(waiting, 0);
-  std::vector<int> fillers;
-  for (int fd; (fd = dup(0)) >= 0;) fillers.push_back(fd);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  std::vector<int> fillers{null};
+  for (int fd; (fd = dup(null)) >= 0;) fillers.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   server->socket_path().copy(address.sun_path, sizeof address.sun_path - 1);
