@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <memory>
 
 #include "bios_link/request.h"
@@ -29,9 +31,25 @@ struct Input {
   std::uint8_t next() { return at < size ? data[at++] : 0; }
 };
 
+// Each input's host makes its socket folder in a place of the target's own, so the look for
+// stale folders every host makes at its start reads a folder of one entry.
+void private_socket_place() {
+  static std::string place;
+  static const bool placed = [] {
+    place = (std::filesystem::temp_directory_path() / "kit-fuzz-XXXXXX").string();
+    if (mkdtemp(place.data()) == nullptr) return false;
+    setenv("TMPDIR", place.c_str(), 1);
+    unsetenv("XDG_RUNTIME_DIR");
+    std::atexit([] { rmdir(place.c_str()); });
+    return true;
+  }();
+  (void)placed;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  private_socket_place();
   console::EventLoop loop;
   screen::ScreenModel screen;
   std::unique_ptr<console::BiosServer> server;
