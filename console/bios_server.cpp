@@ -64,12 +64,8 @@ class BiosServer::ListenerWatch final : public FdWatch {
  public:
   explicit ListenerWatch(BiosServer& server) : server_(server) {}
   int fd() const override { return server_.listener_.fd(); }
-  short events() const override { return POLLIN; }
-  void ready(short) override {
-    while (std::optional<BiosListener::Accepted> accepted = server_.listener_.accept_one()) {
-      server_.adopt(accepted->fd, accepted->peer, Clock::now());
-    }
-  }
+  short events() const override { return server_.accept_paused_until_ ? 0 : POLLIN; }
+  void ready(short) override { server_.accept_waiting(Clock::now()); }
 
  private:
   BiosServer& server_;
@@ -93,6 +89,24 @@ BiosServer::~BiosServer() {
   }
 }
 
+void BiosServer::accept_waiting(Clock::time_point now) {
+  while (std::optional<BiosListener::Accepted> accepted = listener_.accept_one()) {
+    if (sessions_.size() >= kMaxSessions) {
+      close(accepted->fd);
+      continue;
+    }
+    adopt(accepted->fd, accepted->peer, now);
+  }
+  if (listener_.out_of_descriptors()) accept_paused_until_ = now + kAcceptBackOff;
+}
+
+std::size_t BiosServer::buffered(SessionId session) const {
+  for (const auto& s : sessions_) {
+    if (s->id == session) return s->in.capacity() + s->out.capacity();
+  }
+  return 0;
+}
+
 void BiosServer::session_ready(Session& s, short revents) {
   if (revents & POLLOUT) write_to(s);
   if (revents & (POLLIN | POLLHUP | POLLERR | POLLRDHUP)) {
@@ -106,6 +120,7 @@ void BiosServer::session_ready(Session& s, short revents) {
 
 std::optional<BiosServer::Clock::time_point> BiosServer::next_deadline() const {
   std::optional<Clock::time_point> next = keys_.next_deadline();
+  if (accept_paused_until_ && (!next || *accept_paused_until_ < *next)) next = accept_paused_until_;
   for (const auto& s : sessions_) {
     if (s->deadline && (!next || *s->deadline < *next)) next = s->deadline;
     // Held back by a pop-up that has ended.
@@ -116,6 +131,7 @@ std::optional<BiosServer::Clock::time_point> BiosServer::next_deadline() const {
 
 void BiosServer::on_time(Clock::time_point now) {
   keys_.on_time(now);
+  if (accept_paused_until_ && now >= *accept_paused_until_) accept_paused_until_.reset();
   for (const auto& owned : sessions_) {
     Session& s = *owned;
     if (servable(s)) serve(s, now);
@@ -376,6 +392,11 @@ void BiosServer::write_to(Session& s) {
   if (s.out_at == s.out.size()) {
     s.out.clear();
     s.out_at = 0;
+  } else if (s.out_at >= kMaxOutput) {
+    // A program that reads its answers slowly, never all of them at once: what it has read
+    // goes, or the buffer would grow by all it ever read.
+    s.out.erase(s.out.begin(), s.out.begin() + static_cast<std::ptrdiff_t>(s.out_at));
+    s.out_at = 0;
   }
 }
 
@@ -389,6 +410,8 @@ void BiosServer::close_finished() {
       if (kit_ != nullptr) kit_->session_closed(s.id);
       it = sessions_.erase(it);
       closed = true;
+      // A descriptor came free: a connection waiting for one is taken at the next round.
+      accept_paused_until_.reset();
     } else {
       ++it;
     }

@@ -57,9 +57,17 @@ class BiosServer {
  public:
   using Clock = std::chrono::steady_clock;
   // Bounds of one connection's buffers: past the input bound the host stops reading it, past
-  // the output bound it stops serving it, until the program reads its answers.
+  // the output bound it stops serving it, until the program reads its answers. A program that
+  // never reads them costs the host these bounds and no more (the rest waits in its socket).
   static constexpr std::size_t kMaxInput = 2 * bios_link::kMaxFrame;
-  static constexpr std::size_t kMaxOutput = 256 * 1024;
+  static constexpr std::size_t kMaxOutput = 32 * 1024;
+  // Connections served at once: a program and its children, nested shells and a few resident
+  // copies use a handful. One more is closed as soon as it is accepted, never queued.
+  static constexpr std::size_t kMaxSessions = 128;
+  // When the process has no descriptor left for a connection, the socket is not watched for
+  // this long (or until a connection closes): the waiting connection would wake the loop at
+  // once, again and again.
+  static constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
   // Joins `loop` with its socket and, as they come, each program's connection.
   // `take_terminal_output` takes in the output waiting in the pseudo-terminal.
@@ -84,6 +92,10 @@ class BiosServer {
   // A connection made elsewhere (tests use a socket pair); the server owns `fd` from here on.
   SessionId adopt(int fd, PeerCredentials peer, Clock::time_point now);
   std::size_t sessions() const { return sessions_.size(); }
+  // Whether accepting waits for a descriptor to come free (see kAcceptBackOff).
+  bool accept_paused() const { return accept_paused_until_.has_value(); }
+  // What the host keeps for a connection's requests and answers, for the bounds' tests.
+  std::size_t buffered(SessionId session) const;
   // A resident copy stays connected but never holds the keyboard.
   void set_resident(SessionId session, bool resident, Clock::time_point now);
   void set_kit(KitRequests* kit) { kit_ = kit; }
@@ -102,6 +114,7 @@ class BiosServer {
   struct Session;
   class ListenerWatch;
 
+  void accept_waiting(Clock::time_point now);
   void session_ready(Session& session, short revents);
   void serve(Session& session, Clock::time_point now);
   // Whether the kit holds the session's requests back for a pop-up.
@@ -127,6 +140,7 @@ class BiosServer {
   bool answers_after_drawing_ = false;  // serve_sent_before_pop_up is at work: no session is held back
   std::uint64_t host_terminal_ = 0;
   SessionId next_id_ = 1;
+  std::optional<Clock::time_point> accept_paused_until_;
   // BREAK and VERIFY (bios_link::machine_flag): one machine's, whichever program sets them. Off
   // at the start, as on a machine just booted.
   std::uint8_t machine_flags_ = 0;

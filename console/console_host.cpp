@@ -55,7 +55,7 @@ class ConsoleHost::ProgramOutput final : public FdWatch {
       host_.master_closed_ = true;
     }
     if (std::string replies = host_.screen_.take_replies(); !replies.empty()) {
-      host_.send_to_program(replies);
+      host_.send_replies(replies);
     }
     return taken;
   }
@@ -88,7 +88,7 @@ void ConsoleHost::start(const std::vector<std::string>& argv,
   keys_ = std::make_unique<KeyRouter>(
       KeyRouter::Outputs{
           [this](std::span<const std::uint8_t> bytes) {
-            send_to_program({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            send_keys_to_program({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
           },
           [this] {
             if (bios_) bios_->keys_arrived(Clock::now());
@@ -175,7 +175,7 @@ void ConsoleHost::take_waiting_output() { output_watch_->take(kWaitingOutputBoun
 
 void ConsoleHost::user_keys(std::string_view bytes) {
   if (!keys_) {
-    send_to_program(bytes);
+    send_keys_to_program(bytes);
     return;
   }
   const std::span<const std::uint8_t> typed(reinterpret_cast<const std::uint8_t*>(bytes.data()),
@@ -187,9 +187,35 @@ void ConsoleHost::user_keys(std::string_view bytes) {
   }
 }
 
-void ConsoleHost::send_to_program(std::string_view bytes) {
+bool ConsoleHost::send_to_program(std::string_view bytes) {
+  // The terminal may have room for it now.
+  write_to_program();
+  if (bytes.size() > kMaxToProgram - to_program_.size()) {
+    dropped_for_program_ += bytes.size();
+    return false;
+  }
   to_program_.append(bytes);
   write_to_program();
+  return true;
+}
+
+void ConsoleHost::send_replies(std::string_view replies) {
+  write_to_program();
+  const std::size_t room = kMaxToProgram - to_program_.size();
+  if (replies.size() > room) {
+    // Each report starts with ESC: the ones that fit go, whole, and the rest are dropped. A
+    // program that has not read this many reports is not waiting for the next.
+    const std::size_t cut = replies.rfind('\x1b', room);
+    const std::size_t kept = cut == std::string_view::npos ? 0 : cut;
+    dropped_for_program_ += replies.size() - kept;
+    replies = replies.substr(0, kept);
+  }
+  send_to_program(replies);
+}
+
+void ConsoleHost::send_keys_to_program(std::string_view bytes) {
+  // Keys the program cannot take: the bell, as the PC rings for a key its buffer has no room for.
+  if (!send_to_program(bytes)) screen_.teletype('\a');
 }
 
 void ConsoleHost::write_to_program() {

@@ -73,8 +73,14 @@ class ConsoleHost {
   // The BIOS of the suite's programs inside; none when its socket could not be made.
   BiosServer* bios() { return bios_.get(); }
   // Bytes for the program's terminal input, queued and written as it takes them, so a program
-  // that does not read never stalls the host.
-  void send_to_program(std::string_view bytes);
+  // that does not read never stalls the host. The queue holds kMaxToProgram bytes: a piece
+  // that does not fit is dropped whole (never half a cursor report), as a terminal line drops
+  // what comes in past its buffer; answers false then.
+  static constexpr std::size_t kMaxToProgram = 64 * 1024;
+  bool send_to_program(std::string_view bytes);
+  // What waits for the program to read, and how many bytes were dropped for it so far.
+  std::size_t queued_for_program() const { return to_program_.size(); }
+  std::uint64_t dropped_for_program() const { return dropped_for_program_; }
 
  private:
   class ProgramOutput;
@@ -82,6 +88,9 @@ class ConsoleHost {
   void command_ended(int exit_code);
   void start_resident_kit();
   void write_to_program();
+  void send_keys_to_program(std::string_view bytes);
+  // The console driver's reports (cursor positions), each whole or not at all.
+  void send_replies(std::string_view replies);
 
   Frontend& frontend_;
   EventLoop loop_;
@@ -93,6 +102,7 @@ class ConsoleHost {
   std::unique_ptr<ResidentKitService> kit_;
   SignalWatch signals_;
   std::string to_program_;
+  std::uint64_t dropped_for_program_ = 0;
   bool ended_ = false;
   bool master_closed_ = false;
   int exit_code_ = 0;

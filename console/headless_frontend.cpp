@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <regex>
+
+#include "console/script_pattern.h"
 
 namespace console {
 namespace {
@@ -188,9 +189,12 @@ bool HeadlessFrontend::wait_satisfied(const Step& step) const {
     return false;
   }
   if (const auto* match = std::get_if<script::WaitMatch>(&step)) {
-    const std::regex pattern(match->pattern);
+    // The parser took the pattern, so it compiles.
+    const auto compiled = script::Pattern::compile(match->pattern);
+    const auto* pattern = std::get_if<script::Pattern>(&compiled);
+    if (pattern == nullptr) return false;
     for (int r = 0; r < screen.rows(); ++r) {
-      if (std::regex_search(row_text(screen, r), pattern)) return true;
+      if (pattern->search(row_text(screen, r))) return true;
     }
     return false;
   }

@@ -4,7 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <regex>
+
+#include "console/script_pattern.h"
 
 namespace console::script {
 namespace {
@@ -80,10 +81,10 @@ std::variant<Step, Error> parse_wait(std::string_view rest) {
     return Step{WaitScreen{std::string(rest)}};
   }
   if (what == "match") {
-    try {
-      std::regex check{std::string(rest)};
-    } catch (const std::regex_error&) {
-      return Error{"wait match: not a regular expression"};
+    if (rest.empty()) return Error{"wait match: no pattern"};
+    const auto compiled = Pattern::compile(rest);
+    if (const auto* why = std::get_if<std::string>(&compiled)) {
+      return Error{"wait match: not a regular expression taken here (" + *why + ")"};
     }
     return Step{WaitMatch{std::string(rest)}};
   }

@@ -2,10 +2,17 @@
 // raw mode on its alternate screen, hands every key the user types to the host, and draws the
 // screen in frames, no more often than a display shows them. Everything is put back as it was
 // (settings, the main screen, a visible cursor) however the host ends.
+//
+// Writes to the terminal never block: a terminal that takes nothing (a stopped emulator, a
+// session nobody reads) leaves the rest of a frame waiting in the host, and no new frame is
+// made until it has gone, so the host goes on serving signals and programs. The screen's
+// changes meanwhile are drawn by the next frame. On the way out the host waits a second at
+// most for the terminal to take its last bytes.
 #pragma once
 
 #include <termios.h>
 
+#include <memory>
 #include <string>
 
 #include "console/console_host.h"
@@ -35,13 +42,27 @@ class TerminalFrontend final : public Frontend, private FdWatch {
   short events() const override { return input_open_ ? POLLIN : 0; }
   void ready(short revents) override;
 
+  class OutputWatch;
+
   void read_size();
   // Draws a frame; false when nothing had changed.
   bool draw();
-  void write_all(std::string_view bytes);
+  // Queues bytes for the terminal and writes what it takes now.
+  void write_out(std::string_view bytes);
+  void flush();
+  // Waits up to `most` for the terminal to take what is queued.
+  void flush_within(std::chrono::milliseconds most);
 
   int input_fd_;
   int output_fd_;
+  // The terminal opened again for writing without blocking: its own open file, so the
+  // non-blocking mode never reaches the shell that shares the user's. -1: written through
+  // output_fd_, made non-blocking for the host's life.
+  int own_output_fd_ = -1;
+  int write_fd_ = -1;
+  int saved_output_flags_ = -1;
+  std::string unsent_;
+  std::unique_ptr<OutputWatch> output_watch_;
   termios saved_{};
   bool saved_valid_ = false;
   bool input_open_ = true;

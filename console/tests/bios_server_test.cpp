@@ -4,6 +4,8 @@
 #include "console/bios_server.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -344,6 +347,169 @@ TEST_F(ServerFixture, TheMachineFlagsOutliveTheProgramThatSetThem) {
   flags = reply(next);
   ASSERT_TRUE(flags);
   EXPECT_EQ(payload_of(*flags)[0], machine_flag::kBreak);
+}
+
+TEST_F(ServerFixture, AProgramThatNeverReadsItsAnswersCostsTheHostItsBoundsAlone) {
+  Program program = connect_pair();
+  // Screens of 4 KB asked for and never read: the socket's buffers fill, then the host's.
+  const Bytes ask = frame_of(ReadScreen{});
+  Bytes many;
+  for (int i = 0; i < 64; ++i) many.insert(many.end(), ask.begin(), ask.end());
+  fcntl(program.fd, F_SETFL, O_NONBLOCK);
+  for (int round = 0; round < 400; ++round) {
+    (void)write(program.fd, many.data(), many.size());
+    pump(1ms);
+  }
+  ASSERT_EQ(server->sessions(), 1u);
+  const std::size_t most = 2 * (BiosServer::kMaxInput + BiosServer::kMaxOutput + kMaxFrame);
+  EXPECT_LE(server->buffered(1), most);
+  EXPECT_GT(server->buffered(1), 0u);
+}
+
+TEST_F(ServerFixture, OneConnectionPastTheLimitIsClosedAtOnce) {
+  const std::string path = server->socket_path();
+  const auto dial = [&] {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    return fd;
+  };
+  std::vector<int> held;
+  for (std::size_t i = 0; i < BiosServer::kMaxSessions; ++i) {
+    held.push_back(dial());
+    pump(20ms, [&] { return server->sessions() == held.size(); });
+  }
+  ASSERT_EQ(server->sessions(), BiosServer::kMaxSessions);
+  const int one_more = dial();
+  std::uint8_t byte = 0;
+  ssize_t got = -1;
+  pump(2s, [&] {
+    got = recv(one_more, &byte, 1, MSG_DONTWAIT);
+    return got == 0;
+  });
+  EXPECT_EQ(got, 0) << "the connection past the limit was not closed";
+  EXPECT_EQ(server->sessions(), BiosServer::kMaxSessions);
+  // One that leaves makes room for the next.
+  close(held.back());
+  held.pop_back();
+  pump(200ms, [&] { return server->sessions() < BiosServer::kMaxSessions; });
+  held.push_back(dial());
+  pump(2s, [&] { return server->sessions() == BiosServer::kMaxSessions; });
+  EXPECT_EQ(server->sessions(), BiosServer::kMaxSessions);
+  close(one_more);
+  for (const int fd : held) close(fd);
+}
+
+TEST_F(ServerFixture, NoDescriptorForAConnectionBacksOffInsteadOfSpinning) {
+  Program served = connect_pair();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  const int waiting = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(waiting, 0);
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  std::vector<int> fillers{null};
+  for (int fd; (fd = dup(null)) >= 0;) fillers.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  server->socket_path().copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(connect(waiting, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+  // The host's rounds over half a second, each waiting as the host's loop waits.
+  int rounds = 0;
+  const Clock::time_point end = Clock::now() + 500ms;
+  while (Clock::now() < end) {
+    std::optional<std::chrono::milliseconds> timeout = 500ms;
+    if (auto deadline = server->next_deadline()) {
+      timeout = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()), 0ms, *timeout);
+    }
+    loop.run_once(timeout);
+    server->on_time(Clock::now());
+    ++rounds;
+    // The program already connected is served meanwhile.
+    if (rounds == 2) served.send(GetCursor{});
+  }
+  EXPECT_TRUE(server->accept_paused() || rounds < 20);
+  EXPECT_LT(rounds, 20) << "the loop spun on the waiting connection";
+  EXPECT_EQ(server->sessions(), 1u);
+  EXPECT_TRUE(reply(served, 100ms));
+
+  // A descriptor comes free: the waiting connection is taken at the next try.
+  for (const int fd : fillers) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  pump(1s, [&] { return server->sessions() == 2; });
+  EXPECT_EQ(server->sessions(), 2u);
+  close(waiting);
+}
+
+TEST(BiosListener, RemovesTheFoldersOfHostsThatNoLongerRun) {
+  std::string parent = (std::filesystem::temp_directory_path() / "stale-test-XXXXXX").string();
+  ASSERT_NE(mkdtemp(parent.data()), nullptr);
+  const auto make_folder = [&](const std::string& name, bool with_lock) {
+    const std::string folder = parent + "/" + name;
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_EQ(close(open((folder + "/bios").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    if (with_lock) {
+      EXPECT_EQ(close(open((folder + "/lock").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+    }
+    return folder;
+  };
+  const auto exists = [](const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+  };
+  // A host killed outright: its lock is free.
+  const std::string stale = make_folder("dosdeck-a1B2c3", true);
+  // A live host's: its lock is held.
+  const std::string live = make_folder("dosdeck-d4E5f6", true);
+  const int live_lock = open((live + "/lock").c_str(), O_RDWR);
+  ASSERT_EQ(flock(live_lock, LOCK_EX | LOCK_NB), 0);
+  // Not of the host's naming, or being made (no lock yet), or holding more than the host puts.
+  const std::string other = make_folder("dosdeck-notours", true);
+  const std::string unlocked = make_folder("dosdeck-g7H8i9", false);
+  const std::string fuller = make_folder("dosdeck-j0K1l2", true);
+  EXPECT_EQ(close(open((fuller + "/notes").c_str(), O_CREAT | O_WRONLY, 0600)), 0);
+  // Open to others: not one the host made.
+  const std::string open_one = make_folder("dosdeck-m3N4o5", true);
+  chmod(open_one.c_str(), 0755);
+
+  const char* saved_tmpdir = std::getenv("TMPDIR");
+  const char* saved_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string kept_tmpdir = saved_tmpdir ? saved_tmpdir : "";
+  const std::string kept_runtime = saved_runtime ? saved_runtime : "";
+  setenv("TMPDIR", parent.c_str(), 1);
+  unsetenv("XDG_RUNTIME_DIR");
+  std::string own;
+  {
+    // A host's start sweeps the place it makes its own folder in.
+    BiosListener listener;
+    own = listener.path().substr(0, listener.path().rfind('/'));
+    EXPECT_EQ(own.substr(0, parent.size()), parent);
+    EXPECT_TRUE(exists(own + "/lock"));
+    EXPECT_FALSE(exists(stale));
+    EXPECT_TRUE(exists(live));
+    EXPECT_TRUE(exists(other));
+    EXPECT_TRUE(exists(unlocked));
+    EXPECT_TRUE(exists(fuller + "/lock"));
+    EXPECT_TRUE(exists(open_one));
+    // A live host's folder survives another's sweep.
+    EXPECT_EQ(remove_stale_folders(parent), 0u);
+    EXPECT_TRUE(exists(own));
+  }
+  EXPECT_FALSE(exists(own));
+  saved_tmpdir ? setenv("TMPDIR", kept_tmpdir.c_str(), 1) : unsetenv("TMPDIR");
+  if (saved_runtime) setenv("XDG_RUNTIME_DIR", kept_runtime.c_str(), 1);
+  // Once its host has gone, the live one is stale too.
+  close(live_lock);
+  EXPECT_EQ(remove_stale_folders(parent), 1u);
+  EXPECT_FALSE(exists(live));
+  std::filesystem::remove_all(parent);
 }
 
 TEST(BiosListener, ListensInAFolderOfTheUsersOwnAndRemovesIt) {
