@@ -1,7 +1,11 @@
 // Resolving DOS names part by part. A part spelled as on disk costs one stat; only a part that
-// is not found that way is looked for in its folder's folded listing (FolderNames). Names
-// relative to the current directory stay relative ("./..."), so the host walks them and ".."
-// can climb as far as the host lets it; below a drive letter ".." stops at the drive's folder.
+// is not found that way is looked for in its folder's folded listing (FolderNames). A name is
+// made whole first, as DOS does: "." parts go, and each ".." takes back the part before it,
+// whatever that part is on disk (missing, a link), so ".." is never asked of the host. The
+// ".." that are left climb from where the name starts, and a drive's folder is its root: they
+// stop there, as DOS's ".." stops at a drive's root. A name relative to the current directory
+// stays relative ("./...") unless it climbs; then it starts from the current directory's host
+// path, and stops at the folder of the drive that holds it.
 #include "dos/dos_path.h"
 
 #include <fcntl.h>
@@ -29,7 +33,9 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where a walk starts, and the folder ".." never climbs above ("" where the host decides).
+// Where a walk starts, and the folder ".." never climbs above. A walk from the current
+// directory starts at "." with the floor left empty unless the drive was named ("D:NAME"): the
+// floor is looked for only when the name climbs.
 struct Start {
   std::string base;
   std::string floor;
@@ -47,7 +53,7 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
     // "D:NAME" starts in the current directory when that lies on drive D.
     std::optional<std::string> cwd = current_directory();
     std::optional<std::string> real = real_path(*root);
-    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), ""};
+    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), *real};
     return Start{*root, *root};
   }
   if (!name.empty() && is_separator(name[0])) {
@@ -58,16 +64,52 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
   return Start{std::string(kCurrent), ""};
 }
 
+// A walk from the current directory that climbs starts from its host path instead, with the
+// folder of the drive holding it as its floor (the host's root where no drive holds it).
+DosStatus start_from_current_directory(const Environment& environment, Start& start) {
+  std::optional<std::string> cwd = current_directory();
+  if (!cwd) return DosFailure{DosError::kPathNotFound};
+  if (start.floor.empty()) {
+    std::optional<DriveOf> drive = drive_holding(environment, *cwd);
+    start.floor = drive ? drive->root : "/";
+  }
+  start.base = std::move(*cwd);
+  return Done{};
+}
+
+// The name's parts with "." dropped and each ".." taking back the part before it; `climbs`
+// counts the ".." that found no part to take back.
+struct WholeName {
+  std::vector<std::string_view> parts;
+  std::size_t climbs = 0;
+};
+
+WholeName whole_name(std::string_view name) {
+  WholeName whole;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && !is_separator(name[i])) continue;
+    const std::string_view part = name.substr(begin, i - begin);
+    begin = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part != "..") {
+      whole.parts.push_back(part);
+    } else if (!whole.parts.empty()) {
+      whole.parts.pop_back();
+    } else {
+      ++whole.climbs;
+    }
+  }
+  return whole;
+}
+
+// One folder up, lexically, never above `floor` (which `folder` starts with).
 void climb(std::string& folder, const std::string& floor) {
   if (folder == floor || folder == "/") return;
   const std::size_t slash = folder.rfind('/');
-  const std::string_view last = slash == std::string::npos
-                                    ? std::string_view(folder)
-                                    : std::string_view(folder).substr(slash + 1);
-  if (last == "." || last == "..") {
-    folder.append("/..");
-  } else if (slash != std::string::npos) {
-    // Every folder below a walk's start holds a "/", so there is always one to cut at.
+  if (slash == std::string::npos || slash < floor.size()) {
+    folder = floor;
+  } else {
     folder.resize(slash == 0 ? 1 : slash);
   }
 }
@@ -104,24 +146,17 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
   if (!start) return DosFailure{start.error()};
   const bool names_folder = folder_only || dos_name.empty() || is_separator(dos_name.back());
 
-  std::vector<std::string_view> parts;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
-    if (i == dos_name.size() || is_separator(dos_name[i])) {
-      if (i > begin) parts.push_back(dos_name.substr(begin, i - begin));
-      begin = i + 1;
-    }
+  const WholeName whole = whole_name(dos_name);
+  if (whole.climbs > 0 && start->base == kCurrent) {
+    const DosStatus anchored = start_from_current_directory(*environment_, *start);
+    if (!anchored) return DosFailure{anchored.error()};
   }
-
   std::string folder = std::move(start->base);
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const std::string_view part = parts[i];
-    if (part == ".") continue;
-    if (part == "..") {
-      climb(folder, start->floor);
-      continue;
-    }
-    const bool is_leaf = !names_folder && i + 1 == parts.size();
+  for (std::size_t i = 0; i < whole.climbs; ++i) climb(folder, start->floor);
+
+  for (std::size_t i = 0; i < whole.parts.size(); ++i) {
+    const std::string_view part = whole.parts[i];
+    const bool is_leaf = !names_folder && i + 1 == whole.parts.size();
     const std::string_view name = without_trailing_dots(part);
     if (name.empty() || has_wildcard(name)) {
       return DosFailure{is_leaf ? DosError::kFileNotFound : DosError::kPathNotFound};
