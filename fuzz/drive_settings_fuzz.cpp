@@ -74,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::string> d_root = real_root(environment, 'D');
   const auto on_a_drive = [&](const std::string& host_folder) {
     const std::optional<std::string> real = dos::real_path(host_folder);
-    if (!real) return false;
+    // Only a drive's own folder resolves while missing ("D:" names it even then).
+    if (!real) {
+      return host_folder == dos::drive_folder(environment, 'C') ||
+             host_folder == dos::drive_folder(environment, 'D');
+    }
     return (c_root && dos::holds(*c_root, *real)) || (d_root && dos::holds(*d_root, *real));
   };
   if (resolved) {
