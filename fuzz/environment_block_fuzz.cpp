@@ -2,8 +2,8 @@
 // block a .COM program finds in memory made from it. The input is the first strings (one a
 // line) and, after a 01h byte, the changes: "NAME" 02h "VALUE" sets, a line without 02h
 // removes. Whatever they are, a variable reads back as it was last set, a change touches no
-// other variable, a name no variable can have changes nothing, and the program's block holds
-// the strings in order, within DOS's 32 KB, ending with the program's name.
+// other string, a name no variable can have changes nothing, and the program's block holds the
+// strings in order, within DOS's 32 KB, ending with the program's name.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,18 +31,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 }
 
 std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.find('=')); }
-
-// The value every variable of the block reads as.
-std::vector<std::pair<std::string, std::optional<std::string>>> values_of(
-    const dos::Environment& environment) {
-  std::vector<std::pair<std::string, std::optional<std::string>>> values;
-  for (const std::string& entry : environment.entries()) {
-    const std::string name(name_of(entry));
-    const std::optional<std::string_view> value = environment.value(name);
-    values.emplace_back(name, value ? std::optional<std::string>(*value) : std::nullopt);
-  }
-  return values;
-}
 
 void check_block(const dos::Environment& environment) {
   const std::vector<std::string> strings = com::cp437_strings(environment);
@@ -80,11 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t equals = entry.find('=');
     if (equals == std::string::npos || equals == 0) std::abort();
   }
-  // A variable named twice reads as its first string, as DOS searches front to back.
-  for (const std::string& entry : environment.entries()) {
-    const std::string_view name = name_of(entry);
+  // A variable named twice reads as its first string, as DOS searches front to back (looked at
+  // for the first strings only: each look is a search of the block).
+  const std::vector<std::string>& entries = environment.entries();
+  for (std::size_t i = 0; i < entries.size() && i < 64; ++i) {
+    const std::string_view name = name_of(entries[i]);
     const auto first_of_name = std::find_if(
-        environment.entries().begin(), environment.entries().end(),
+        entries.begin(), entries.end(),
         [&](const std::string& other) { return name_of(other) == name; });
     if (environment.value(name) != std::string_view(*first_of_name).substr(name.size() + 1)) {
       std::abort();
@@ -99,26 +89,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::string_view> value =
         between == std::string_view::npos ? std::nullopt
                                           : std::optional(change.substr(between + 1));
-    const auto before = values_of(environment);
-    const std::size_t count = environment.entries().size();
+    const std::vector<std::string> before = environment.entries();
     environment.set(name, value);
-    const auto after = values_of(environment);
+    const std::vector<std::string>& after = environment.entries();
     const bool can_be_a_name = !name.empty() && name.find('=') == std::string_view::npos &&
                                name.find('\0') == std::string_view::npos;
     if (!can_be_a_name) {
       if (after != before) std::abort();
       continue;
     }
-    if (value && !value->empty()) {
-      if (environment.value(name) != *value) std::abort();
-      if (environment.entries().size() > count + 1) std::abort();
-    } else if (environment.entries().size() + 1 < count) {
-      std::abort();
+    if (value && !value->empty() && environment.value(name) != *value) std::abort();
+    // Only one string of the variable's own changed, went or came; the rest stand in order.
+    std::size_t front = 0;
+    while (front < before.size() && front < after.size() && before[front] == after[front]) {
+      ++front;
     }
-    // Every other variable reads as before.
-    for (const auto& [other, other_value] : before) {
-      if (other != name && environment.value(other) != other_value) std::abort();
+    std::size_t back = 0;
+    while (back < before.size() - front && back < after.size() - front &&
+           before[before.size() - 1 - back] == after[after.size() - 1 - back]) {
+      ++back;
     }
+    const std::size_t went = before.size() - front - back;
+    const std::size_t came = after.size() - front - back;
+    if (went > 1 || came > 1) std::abort();
+    if (went == 1 && name_of(before[front]) != name) std::abort();
+    if (came == 1 && name_of(after[front]) != name) std::abort();
   }
   check_block(environment);
   return 0;
