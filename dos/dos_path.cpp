@@ -39,6 +39,7 @@ bool is_directory(const std::string& path) {
 struct Start {
   std::string base;
   std::string floor;
+  bool from_current_directory = false;
 };
 
 // Takes the drive (and a leading separator) off the name and says where its parts start.
@@ -53,7 +54,7 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
     // "D:NAME" starts in the current directory when that lies on drive D.
     std::optional<std::string> cwd = current_directory();
     std::optional<std::string> real = real_path(*root);
-    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), *real};
+    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), *real, true};
     return Start{*root, *root};
   }
   if (!name.empty() && is_separator(name[0])) {
@@ -61,7 +62,7 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
     std::string root = drive ? drive_folder(environment, *drive).value_or("/") : "/";
     return Start{root, root};
   }
-  return Start{std::string(kCurrent), ""};
+  return Start{std::string(kCurrent), "", true};
 }
 
 // A walk from the current directory that climbs starts from its host path instead, with the
@@ -147,7 +148,9 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
   const bool names_folder = folder_only || dos_name.empty() || is_separator(dos_name.back());
 
   const WholeName whole = whole_name(dos_name);
-  if (whole.climbs > 0 && start->base == kCurrent) {
+  // A drive's folder may itself be given as "." (relative to where the program started): only
+  // the flag tells a walk from the current directory.
+  if (whole.climbs > 0 && start->from_current_directory) {
     const DosStatus anchored = start_from_current_directory(*environment_, *start);
     if (!anchored) return DosFailure{anchored.error()};
   }

@@ -235,7 +235,7 @@ TEST(DriveRoot, DotDotStopsAtTheDrivesFolder) {
   };
 
   struct Case {
-    const char* c_folder;  // DOSDECK_DRIVE_C, in the temporary tree
+    const char* c_folder;  // DOSDECK_DRIVE_C, in the temporary tree (or ".")
     const char* d_folder;  // DOSDECK_DRIVE_D, or none
     const char* current;   // the current directory
     const char* dos_name;
@@ -259,11 +259,14 @@ TEST(DriveRoot, DotDotStopsAtTheDrivesFolder) {
       {"c", "c/Sub", "c/Sub/Deeper", "..\\..\\SECRET", "/c/Sub/SECRET"},
       {"c", "c/Sub", "c/Sub/Deeper", "C:..\\..\\..\\SECRET", "/c/secret"},
       {"c", "c/Sub", "c", "D:..\\..\\SECRET", "/c/Sub/SECRET"},
+      {".", nullptr, "c/Sub", "\\..\\..\\SECRET", "/c/Sub/SECRET"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.current) + "> " + c.dos_name);
     Environment environment;
-    environment.set("DOSDECK_DRIVE_C", tmp / c.c_folder);
+    // "." stays as it is: a drive's folder relative to where the program runs.
+    environment.set("DOSDECK_DRIVE_C",
+                    std::string_view(c.c_folder) == "." ? "." : tmp / c.c_folder);
     if (c.d_folder) environment.set("DOSDECK_DRIVE_D", tmp / c.d_folder);
     ScopedCurrentDirectory cwd(tmp / c.current);
     DosNames names{environment};
