@@ -1,11 +1,11 @@
 // Resolving DOS names part by part. A part spelled as on disk costs one stat; only a part that
-// is not found that way is looked for in its folder's folded listing (FolderNames). A name is
-// made whole first, as DOS does: "." parts go, and each ".." takes back the part before it,
-// whatever that part is on disk (missing, a link), so ".." is never asked of the host. The
-// ".." that are left climb from where the name starts, and a drive's folder is its root: they
-// stop there, as DOS's ".." stops at a drive's root. A name relative to the current directory
-// stays relative ("./...") unless it climbs; then it starts from the current directory's host
-// path, and stops at the folder of the drive that holds it.
+// is not found that way is looked for in its folder's folded listing (FolderNames). A ".." is
+// never asked of the host: it takes back the folder the walk last went down into (which was
+// found on the way, so a missing folder before it is still a missing path, and a link taken
+// back leads back to where it was), and beyond those it climbs from where the name starts. A
+// drive's folder is its root: the climb stops there, as DOS's ".." stops at a drive's root. A
+// name relative to the current directory stays relative ("./...") unless it climbs out of it;
+// then it goes on from the current directory's host path, up to the folder of its drive.
 #include "dos/dos_path.h"
 
 #include <fcntl.h>
@@ -78,32 +78,6 @@ DosStatus start_from_current_directory(const Environment& environment, Start& st
   return Done{};
 }
 
-// The name's parts with "." dropped and each ".." taking back the part before it; `climbs`
-// counts the ".." that found no part to take back.
-struct WholeName {
-  std::vector<std::string_view> parts;
-  std::size_t climbs = 0;
-};
-
-WholeName whole_name(std::string_view name) {
-  WholeName whole;
-  std::size_t begin = 0;
-  for (std::size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !is_separator(name[i])) continue;
-    const std::string_view part = name.substr(begin, i - begin);
-    begin = i + 1;
-    if (part.empty() || part == ".") continue;
-    if (part != "..") {
-      whole.parts.push_back(part);
-    } else if (!whole.parts.empty()) {
-      whole.parts.pop_back();
-    } else {
-      ++whole.climbs;
-    }
-  }
-  return whole;
-}
-
 // One folder up, lexically, never above `floor` (which `folder` starts with).
 void climb(std::string& folder, const std::string& floor) {
   if (folder == floor || folder == "/") return;
@@ -147,19 +121,39 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
   if (!start) return DosFailure{start.error()};
   const bool names_folder = folder_only || dos_name.empty() || is_separator(dos_name.back());
 
-  const WholeName whole = whole_name(dos_name);
-  // A drive's folder may itself be given as "." (relative to where the program started): only
-  // the flag tells a walk from the current directory.
-  if (whole.climbs > 0 && start->from_current_directory) {
-    const DosStatus anchored = start_from_current_directory(*environment_, *start);
-    if (!anchored) return DosFailure{anchored.error()};
+  std::vector<std::string_view> parts;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    if (i == dos_name.size() || is_separator(dos_name[i])) {
+      if (i > begin) parts.push_back(dos_name.substr(begin, i - begin));
+      begin = i + 1;
+    }
   }
-  std::string folder = std::move(start->base);
-  for (std::size_t i = 0; i < whole.climbs; ++i) climb(folder, start->floor);
 
-  for (std::size_t i = 0; i < whole.parts.size(); ++i) {
-    const std::string_view part = whole.parts[i];
-    const bool is_leaf = !names_folder && i + 1 == whole.parts.size();
+  std::string folder = std::move(start->base);
+  // The folders this walk went down from, for a ".." to take back.
+  std::vector<std::string> above;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!above.empty()) {
+        folder = std::move(above.back());
+        above.pop_back();
+        continue;
+      }
+      // A drive's folder may itself be given as "." (relative to where the program started):
+      // only the flag tells a walk from the current directory.
+      if (start->from_current_directory) {
+        const DosStatus anchored = start_from_current_directory(*environment_, *start);
+        if (!anchored) return DosFailure{anchored.error()};
+        start->from_current_directory = false;
+        folder = start->base;
+      }
+      climb(folder, start->floor);
+      continue;
+    }
+    const bool is_leaf = !names_folder && i + 1 == parts.size();
     const std::string_view name = without_trailing_dots(part);
     if (name.empty() || has_wildcard(name)) {
       return DosFailure{is_leaf ? DosError::kFileNotFound : DosError::kPathNotFound};
@@ -168,6 +162,7 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
     if (!is_leaf) {
       std::optional<std::string> on_disk = find_folder(folder, host);
       if (!on_disk) return DosFailure{DosError::kPathNotFound};
+      above.push_back(folder);
       folder = join_host_path(folder, *on_disk);
       continue;
     }

@@ -213,9 +213,9 @@ TEST_F(DosPathTest, ASteadyStretchTrustsItsListingsAndChecksThemAgainAfterwards)
   EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
 }
 
-// A drive's folder is its root: ".." climbs to it and no further, however the name reaches it,
-// and a name is made whole before its parts are looked up, so a folder on the way that is
-// missing or a link does not change where ".." leads. Drive C is the folder "c" of the
+// A drive's folder is its root: ".." climbs to it and no further, however the name reaches it.
+// A ".." takes back the folder named before it, so a link on the way does not change where it
+// leads; a missing folder on the way is a missing path, as before any "..". Drive C is the folder "c" of the
 // temporary tree, D a folder inside it; the tree above C holds a file C must never reach.
 TEST(DriveRoot, DotDotStopsAtTheDrivesFolder) {
   TempFolder tmp;
@@ -247,7 +247,7 @@ TEST(DriveRoot, DotDotStopsAtTheDrivesFolder) {
       {"c", nullptr, "c/Sub/Deeper", "C:..\\..\\..\\..\\SECRET", "/c/secret"},
       {"c", nullptr, "c/Sub/Deeper", "..\\..\\..\\..\\", "/c"},
       {"c", nullptr, "c/Sub/Deeper", "..\\.\\..\\..\\SECRET", "/c/secret"},
-      {"c", nullptr, "c/Sub/Deeper", "..\\NOSUCH\\..\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\NOSUCH\\..\\..\\..\\SECRET", "error 3"},
       {"c", nullptr, "c/Sub/Deeper", "..\\..\\SUB\\DEEPER\\..\\..\\..\\SECRET", "/c/secret"},
       {"c", nullptr, "c/Sub/Deeper", "C:\\SUB\\..\\..\\SECRET", "/c/secret"},
       {"c", nullptr, "c/Sub/Deeper", "\\..\\SECRET", "/c/secret"},
