@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -18,22 +19,10 @@
 
 namespace console {
 
-namespace {
-
-struct ProcessStat {
-  pid_t group = 0;
-  unsigned long long start_time = 0;
-};
-
-// The process group and start time from /proc/PID/stat: the fields after the command name,
-// which is in parentheses and may itself hold blanks and parentheses.
-std::optional<ProcessStat> process_stat(const char* pid) {
-  std::ifstream file(std::string("/proc/").append(pid).append("/stat"));
-  std::string line;
-  if (!std::getline(file, line)) return std::nullopt;
-  const std::size_t name_end = line.rfind(')');
-  if (name_end == std::string::npos) return std::nullopt;
-  std::istringstream fields(line.substr(name_end + 1));
+std::optional<ProcessStat> parse_process_stat(std::string_view text) {
+  const std::size_t name_end = text.rfind(')');
+  if (name_end == std::string_view::npos) return std::nullopt;
+  std::istringstream fields{std::string(text.substr(name_end + 1))};
   // state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt utime stime
   // cutime cstime priority nice num_threads itrealvalue starttime
   std::string state;
@@ -47,6 +36,16 @@ std::optional<ProcessStat> process_stat(const char* pid) {
   if (!fields) return std::nullopt;
   stat.group = static_cast<pid_t>(group);
   return stat;
+}
+
+namespace {
+
+// The whole file, not its first line: a command name may hold a line feed.
+std::optional<ProcessStat> process_stat(const char* pid) {
+  std::ifstream file(std::string("/proc/").append(pid).append("/stat"));
+  if (!file) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return parse_process_stat(text);
 }
 
 }  // namespace

@@ -7,8 +7,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
+
+struct ProcessStat {
+  pid_t group = 0;
+  unsigned long long start_time = 0;
+};
+// The process group and start time from the text of /proc/PID/stat: the fields after the
+// command name, which is in parentheses and may itself hold blanks, parentheses and line feeds.
+std::optional<ProcessStat> parse_process_stat(std::string_view text);
 
 // The process group in the foreground of the terminal on `master_fd`; nothing when none is.
 std::optional<pid_t> foreground_group(int master_fd);

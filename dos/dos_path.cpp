@@ -1,7 +1,11 @@
 // Resolving DOS names part by part. A part spelled as on disk costs one stat; only a part that
-// is not found that way is looked for in its folder's folded listing (FolderNames). Names
-// relative to the current directory stay relative ("./..."), so the host walks them and ".."
-// can climb as far as the host lets it; below a drive letter ".." stops at the drive's folder.
+// is not found that way is looked for in its folder's folded listing (FolderNames). A ".." is
+// never asked of the host: it takes back the folder the walk last went down into (which was
+// found on the way, so a missing folder before it is still a missing path, and a link taken
+// back leads back to where it was), and beyond those it climbs from where the name starts. A
+// drive's folder is its root: the climb stops there, as DOS's ".." stops at a drive's root. A
+// name relative to the current directory stays relative ("./...") unless it climbs out of it;
+// then it goes on from the current directory's host path, up to the folder of its drive.
 #include "dos/dos_path.h"
 
 #include <fcntl.h>
@@ -29,10 +33,13 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Where a walk starts, and the folder ".." never climbs above ("" where the host decides).
+// Where a walk starts, and the folder ".." never climbs above. A walk from the current
+// directory starts at "." with the floor left empty unless the drive was named ("D:NAME"): the
+// floor is looked for only when the name climbs.
 struct Start {
   std::string base;
   std::string floor;
+  bool from_current_directory = false;
 };
 
 // Takes the drive (and a leading separator) off the name and says where its parts start.
@@ -47,7 +54,7 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
     // "D:NAME" starts in the current directory when that lies on drive D.
     std::optional<std::string> cwd = current_directory();
     std::optional<std::string> real = real_path(*root);
-    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), ""};
+    if (cwd && real && holds(*real, *cwd)) return Start{std::string(kCurrent), *real, true};
     return Start{*root, *root};
   }
   if (!name.empty() && is_separator(name[0])) {
@@ -55,19 +62,29 @@ DosResult<Start> start_of(const Environment& environment, std::string_view& name
     std::string root = drive ? drive_folder(environment, *drive).value_or("/") : "/";
     return Start{root, root};
   }
-  return Start{std::string(kCurrent), ""};
+  return Start{std::string(kCurrent), "", true};
 }
 
+// A walk from the current directory that climbs starts from its host path instead, with the
+// folder of the drive holding it as its floor (the host's root where no drive holds it).
+DosStatus start_from_current_directory(const Environment& environment, Start& start) {
+  std::optional<std::string> cwd = current_directory();
+  if (!cwd) return DosFailure{DosError::kPathNotFound};
+  if (start.floor.empty()) {
+    std::optional<DriveOf> drive = drive_holding(environment, *cwd);
+    start.floor = drive ? drive->root : "/";
+  }
+  start.base = std::move(*cwd);
+  return Done{};
+}
+
+// One folder up, lexically, never above `floor` (which `folder` starts with).
 void climb(std::string& folder, const std::string& floor) {
   if (folder == floor || folder == "/") return;
   const std::size_t slash = folder.rfind('/');
-  const std::string_view last = slash == std::string::npos
-                                    ? std::string_view(folder)
-                                    : std::string_view(folder).substr(slash + 1);
-  if (last == "." || last == "..") {
-    folder.append("/..");
-  } else if (slash != std::string::npos) {
-    // Every folder below a walk's start holds a "/", so there is always one to cut at.
+  if (slash == std::string::npos || slash < floor.size()) {
+    folder = floor;
+  } else {
     folder.resize(slash == 0 ? 1 : slash);
   }
 }
@@ -114,10 +131,25 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
   }
 
   std::string folder = std::move(start->base);
+  // The folders this walk went down from, for a ".." to take back.
+  std::vector<std::string> above;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string_view part = parts[i];
     if (part == ".") continue;
     if (part == "..") {
+      if (!above.empty()) {
+        folder = std::move(above.back());
+        above.pop_back();
+        continue;
+      }
+      // A drive's folder may itself be given as "." (relative to where the program started):
+      // only the flag tells a walk from the current directory.
+      if (start->from_current_directory) {
+        const DosStatus anchored = start_from_current_directory(*environment_, *start);
+        if (!anchored) return DosFailure{anchored.error()};
+        start->from_current_directory = false;
+        folder = start->base;
+      }
       climb(folder, start->floor);
       continue;
     }
@@ -130,6 +162,7 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
     if (!is_leaf) {
       std::optional<std::string> on_disk = find_folder(folder, host);
       if (!on_disk) return DosFailure{DosError::kPathNotFound};
+      above.push_back(folder);
       folder = join_host_path(folder, *on_disk);
       continue;
     }

@@ -2,7 +2,8 @@
 // letter and "\" or "/" between folders; the host path it stands for is found here, each part
 // looked up whatever its letter case on disk (a part spelled exactly as on disk wins). Drive
 // letters are the host folders of the machine's drive map (dos/drives.h); the current
-// directory is the process's own.
+// directory is the process's own. A drive's folder is its root: ".." never climbs above it. A
+// link inside it is followed wherever it points, as the user who made it meant.
 #pragma once
 
 #include <ctime>

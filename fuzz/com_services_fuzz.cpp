@@ -7,8 +7,8 @@
 // AX the call before answered, such as a handle it opened), and raises its interrupt; keys
 // the input types are what the program reads. Every run has a step limit, so every input ends.
 // Whatever the input, the run must end with an exit word (a normal end or a break, or the
-// layer's stop, 255), and leave no descriptor of the host open. Inputs that hold ".." are passed
-// over: a name that climbs above the drive's folder would reach the fuzzing machine's own files.
+// layer's stop, 255), and leave no descriptor of the host open. A name that climbs with ".."
+// stops at the drive's folder, so no input reaches the fuzzing machine's own files.
 #include <unistd.h>
 
 #include <cstddef>
@@ -139,9 +139,6 @@ int lowest_free_descriptor() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  for (std::size_t i = 0; i + 1 < size; ++i) {
-    if (data[i] == '.' && data[i + 1] == '.') return 0;
-  }
   static const auto drive = std::make_unique<Drive>();
   drive->lay_out();
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};

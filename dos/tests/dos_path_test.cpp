@@ -213,5 +213,66 @@ TEST_F(DosPathTest, ASteadyStretchTrustsItsListingsAndChecksThemAgainAfterwards)
   EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
 }
 
+// A drive's folder is its root: ".." climbs to it and no further, however the name reaches it.
+// A ".." takes back the folder named before it, so a link on the way does not change where it
+// leads; a missing folder on the way is a missing path, as before any "..". Drive C is the folder "c" of the
+// temporary tree, D a folder inside it; the tree above C holds a file C must never reach.
+TEST(DriveRoot, DotDotStopsAtTheDrivesFolder) {
+  TempFolder tmp;
+  for (const char* folder : {"c", "c/Sub", "c/Sub/Deeper", "elsewhere", "elsewhere/inner"}) {
+    tmp.make_folder(folder);
+  }
+  tmp.write("secret", "the host's");
+  tmp.write("c/secret", "the drive's");
+  ASSERT_EQ(symlink((tmp / "elsewhere/inner").c_str(), (tmp / "c/Sub/Out").c_str()), 0);
+  ASSERT_EQ(symlink((tmp / "c").c_str(), (tmp / "c-link").c_str()), 0);
+  const std::string root = real(tmp.path());
+  const auto where = [&](const DosResult<HostName>& name) -> std::string {
+    if (!name) return "error " + std::to_string(code_of(name.error()));
+    std::string path = real(name->folder);
+    if (path.starts_with(root)) path = path.substr(root.size());
+    return name->leaf.empty() ? path : path + "/" + name->leaf;
+  };
+
+  struct Case {
+    const char* c_folder;  // DOSDECK_DRIVE_C, in the temporary tree (or ".")
+    const char* d_folder;  // DOSDECK_DRIVE_D, or none
+    const char* current;   // the current directory
+    const char* dos_name;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"c", nullptr, "c/Sub/Deeper", "..\\..\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "../../../../secret", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "C:..\\..\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\..\\..\\..\\", "/c"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\.\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\NOSUCH\\..\\..\\..\\SECRET", "error 3"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\..\\SUB\\DEEPER\\..\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "C:\\SUB\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub/Deeper", "..\\NEW", "/c/Sub/NEW"},
+      {"c", nullptr, "c/Sub", "OUT\\..\\..\\SECRET", "/c/secret"},
+      {"c", nullptr, "c/Sub", "OUT\\", "/elsewhere/inner"},
+      {"c-link", nullptr, "c/Sub/Deeper", "..\\..\\..\\SECRET", "/c/secret"},
+      {"c-link", nullptr, "c/Sub/Deeper", "C:\\..\\SECRET", "/c/secret"},
+      {"c", "c/Sub", "c/Sub/Deeper", "..\\..\\SECRET", "/c/Sub/SECRET"},
+      {"c", "c/Sub", "c/Sub/Deeper", "C:..\\..\\..\\SECRET", "/c/secret"},
+      {"c", "c/Sub", "c", "D:..\\..\\SECRET", "/c/Sub/SECRET"},
+      {".", nullptr, "c/Sub", "\\..\\..\\SECRET", "/c/Sub/SECRET"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.current) + "> " + c.dos_name);
+    Environment environment;
+    // "." stays as it is: a drive's folder relative to where the program runs.
+    environment.set("DOSDECK_DRIVE_C",
+                    std::string_view(c.c_folder) == "." ? "." : tmp / c.c_folder);
+    if (c.d_folder) environment.set("DOSDECK_DRIVE_D", tmp / c.d_folder);
+    ScopedCurrentDirectory cwd(tmp / c.current);
+    DosNames names{environment};
+    EXPECT_EQ(where(names.resolve(c.dos_name)), c.host);
+  }
+}
+
 }  // namespace
 }  // namespace dos
