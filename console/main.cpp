@@ -8,8 +8,10 @@
 #include <optional>
 
 #include "console/console_host.h"
+#include "console/dump_output.h"
 #include "console/headless_frontend.h"
 #include "console/options.h"
+#include "console/signals.h"
 #include "console/terminal_frontend.h"
 
 extern char** environ;
@@ -41,8 +43,10 @@ int run_headless(const console::Options& options, const std::vector<std::string>
   int code = 0;
   // The host is gone, its socket and folder with it, before a signal ends the process.
   {
-    console::HeadlessFrontend frontend(script_fd, options.dump.empty() ? std::cout : dump_file,
-                                       options.attributes);
+    console::DumpOutput standard_output(STDOUT_FILENO);
+    std::ostream to_standard_output(&standard_output);
+    console::HeadlessFrontend frontend(
+        script_fd, options.dump.empty() ? to_standard_output : dump_file, options.attributes);
     console::ConsoleHost host(frontend);
     try {
       host.start(command, environment);
@@ -53,6 +57,8 @@ int run_headless(const console::Options& options, const std::vector<std::string>
     }
     frontend.final_dump();
     signal = host.ending_signal();
+    // One that came after the loop had ended, while the last dump waited for its reader.
+    if (!signal) signal = console::pending_end_signal();
     failure = frontend.failure();
   }
   if (signal) console::end_by_signal(*signal);

@@ -40,6 +40,16 @@ void SignalWatch::ready(short) {
   }
 }
 
+std::optional<int> pending_end_signal() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) != 0) return std::nullopt;
+  for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    if (sigismember(&pending, s) == 1) return s;
+  }
+  return std::nullopt;
+}
+
 void end_by_signal(int sig) {
   signal(sig, SIG_DFL);
   sigset_t set;

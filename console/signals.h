@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "console/event_loop.h"
 
@@ -25,6 +26,10 @@ class SignalWatch final : public FdWatch {
   int fd_ = -1;
   std::function<void(int)> on_signal_;
 };
+
+// A request to end (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that has arrived and still waits, held,
+// for the loop to take it: looked at without taking it, so the loop still sees it.
+std::optional<int> pending_end_signal();
 
 // Ends this process by `signal` as if it had never been caught, once the host has put
 // everything back: the parent sees the same end it would have seen without the host.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dosdeck's bounds as a user meets them: a headless script's pattern that a backtracking
 # matcher would chew on for minutes ends by the script's timeout; SIGTERM ends a headless run
-# while its script waits, and a host whose terminal nobody reads; and a host killed outright
-# leaves a socket folder that the next host removes.
+# while its script waits, one whose dumps go to a pipe nobody reads, and a host whose terminal
+# nobody reads; and a host killed outright leaves a socket folder that the next host removes.
 set -u
 bin="$1"
 dir="$(mktemp -d)"
@@ -41,6 +41,26 @@ status=$?
 kill "$watchdog" 2> /dev/null
 [ "$status" = 143 ] || fail "SIGTERM ended the host with $status"
 wait_folders 0 || fail "the host ended by SIGTERM left its folder"
+
+# Dumps into a pipe nobody reads: once the pipe is full a dump waits for room, and SIGTERM still
+# ends the run by it.
+{ echo "timeout 600"; for _ in $(seq 3000); do echo dump; done; echo "wait screen never shown"; } > dumps.keys
+fifo="$dir/unread"
+mkfifo "$fifo"
+sleep 60 < "$fifo" &
+reader=$!
+"$bin/dosdeck" --headless --script dumps.keys sh -c 'seq 100; exec sleep 60' > "$fifo" 2> err.txt &
+host=$!
+# Until the pipe is full and the host waits in a dump.
+sleep 2
+kill -TERM "$host"
+( sleep 10; kill -KILL "$host" 2> /dev/null ) &
+watchdog=$!
+wait "$host"
+status=$?
+kill "$watchdog" "$reader" 2> /dev/null
+[ "$status" = 143 ] || fail "SIGTERM ended a host dumping into a pipe nobody reads with $status"
+wait_folders 0 || fail "the host dumping into a full pipe left its folder"
 
 # kill -9: the folder stays behind, and the next host's start removes it.
 "$bin/dosdeck" --headless --script forever.keys sleep 60 > /dev/null 2>&1 &
