@@ -50,9 +50,15 @@ int host_main(int argc, char** argv, ProgramSteps steps, TailFromArgv from_argv)
   if (!tail) {
     std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     tail = from_argv == TailFromArgv::kJoined ? joined_words(words)
-                                              : dos::build_command_tail(words);
+                                              : dos::whole_command_tail(words);
   }
   if (const std::optional<int> answered = answer_question(*tail)) return *answered;
+  // A program must not act on part of its line: one longer than DOS passes is refused, as the
+  // interpreter refuses it (which takes its own line whole and says so itself).
+  if (from_argv == TailFromArgv::kRebuilt && tail->size() > dos::kMaxCommandTail) {
+    std::fputs("Line too long\n", stderr);
+    return 1;
+  }
   ProgramEnd end;
   {
     host::HostMachine host;

@@ -17,7 +17,7 @@ bool needs_quotes(std::string_view word) {
 
 }  // namespace
 
-std::string build_command_tail(std::span<const std::string_view> words) {
+std::string whole_command_tail(std::span<const std::string_view> words) {
   std::string tail;
   for (std::string_view host_word : words) {
     std::string word = screen::cp437::from_utf8(host_word);
@@ -31,8 +31,12 @@ std::string build_command_tail(std::span<const std::string_view> words) {
     } else {
       tail += word;
     }
-    if (tail.size() >= kMaxCommandTail) break;
   }
+  return tail;
+}
+
+std::string build_command_tail(std::span<const std::string_view> words) {
+  std::string tail = whole_command_tail(words);
   if (tail.size() > kMaxCommandTail) tail.resize(kMaxCommandTail);
   return tail;
 }

@@ -18,7 +18,9 @@ constexpr bool is_tail_separator(char c) { return c == ' ' || c == ',' || c == '
 // The longest tail DOS passes: 127 bytes in the program segment prefix, the last one CR.
 inline constexpr std::size_t kMaxCommandTail = 126;
 
-// Words are UTF-8 as the host gives them; the tail is code page 437, cut at kMaxCommandTail.
+// Words are UTF-8 as the host gives them; the tail is code page 437, however long.
+std::string whole_command_tail(std::span<const std::string_view> words);
+// The same tail cut at kMaxCommandTail, as DOS passes it.
 std::string build_command_tail(std::span<const std::string_view> words);
 
 // How split_quoted_words reads a line. Outside double quotes each of `separators` ends a word

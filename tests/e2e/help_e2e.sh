@@ -3,7 +3,8 @@
 # from a host shell (argv), and inside the suite, where the command interpreter hands the word
 # over in the command tail (`dosdeck-command /C "framlo --help"`), at its prompt and through the
 # console host. Each answers on standard output and ends with exit code 0, and nothing else
-# happens: nothing on standard error, no file written, no program started.
+# happens: nothing on standard error, no file written, no program started. And a tail longer
+# than DOS passes is refused by every program, as the interpreter refuses such a line.
 # Usage: help_e2e.sh BIN VERSION
 set -u
 bin="$1"
@@ -82,6 +83,18 @@ setsid -w zipslot --help x < /dev/null > /dev/null 2>&1
 [ "$(cat "$dir/pkzip-ran" 2>/dev/null)" = $'[TEMPFILE.ZIP]\n[--help]' ] ||
   fail "zipslot --help x did not start pkzip with --help as its file list"
 rm -f "$dir/pkzip-ran"
+
+# A line longer than DOS passes (126 bytes of tail) is refused, never acted on in part: exit
+# code 1, "Line too long" on standard error, nothing written and no program started.
+long="$(printf 'x%.0s' {1..130})"
+for program in framlo pickyn nuvex platgen zipslot grabkeep tooldeck; do
+  setsid -w timeout 10 "$program" "$long" < /dev/null > "$dir/out" 2> "$dir/err"
+  status=$?
+  [ "$status" = 1 ] || fail "$program with a 131-byte tail: exit code $status"
+  [ "$(cat "$dir/err")" = "Line too long" ] || fail "$program with a 131-byte tail said: $(head -2 "$dir/err")"
+  [ ! -s "$dir/out" ] || fail "$program with a 131-byte tail wrote: $(head -2 "$dir/out")"
+  [ -z "$(ls -A)" ] && [ ! -e "$dir/pkzip-ran" ] || fail "$program with a 131-byte tail left $(ls -A)"
+done
 
 # Inside the console host: GRABKEEP answers on the PC screen, lines under one another, and
 # installs nothing (no capture file named --help).
