@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       text.form == common::Cp437Text::Form::kConverted ? std::string_view(text.text) : input;
   const std::string file = drive->folder.read("DOCS.com");
   if (end.exit_code != 0 || file != common::make_screen_file(carried)) std::abort();
-  const std::string expected = "\n" + std::string(carried.substr(0, carried.find('\x1A')));
+  std::string expected(1, '\n');
+  expected.append(carried.substr(0, carried.find('\x1A')));
   if (shown(file, true) != expected || shown(file, false) != expected) std::abort();
   return 0;
 }

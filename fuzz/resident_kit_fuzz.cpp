@@ -11,8 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <string>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bios_link/request.h"
 #include "console/bios_server.h"
@@ -106,10 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 3: {  // raw bytes on the link
         if (program < 0) break;
-        std::uint8_t raw[64];
-        std::size_t n = in.next() % sizeof raw;
-        for (std::size_t i = 0; i < n; ++i) raw[i] = in.next();
-        (void)send(program, raw, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        std::vector<std::uint8_t> raw(in.next() % 64);
+        for (std::uint8_t& byte : raw) byte = in.next();
+        (void)send(program, raw.data(), raw.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         break;
       }
       case 4:  // the kit's clock runs on, up to a few seconds
@@ -118,10 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kit.on_time(now);
         break;
       case 5: {  // the user types: hot keys among them (Alt and F-keys, Ctrl-letters)
-        std::uint8_t typed[16];
-        std::size_t n = 1 + in.next() % sizeof typed;
-        for (std::size_t i = 0; i < n; ++i) typed[i] = in.next();
-        kit.user_keys({typed, n}, now);
+        std::vector<std::uint8_t> typed(1 + in.next() % 16);
+        for (std::uint8_t& byte : typed) byte = in.next();
+        kit.user_keys(typed, now);
         break;
       }
       case 6:
