@@ -404,6 +404,21 @@ TEST_F(ServerFixture, OneConnectionPastTheLimitIsClosedAtOnce) {
 
 TEST_F(ServerFixture, NoDescriptorForAConnectionBacksOffInsteadOfSpinning) {
   Program served = connect_pair();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  server->socket_path().copy(address.sun_path, sizeof address.sun_path - 1);
+  // The sanitizers' check of a virtual call looks at each kind of watch once, with descriptors
+  // of its own: every kind is called while descriptors are still free (a connection accepted
+  // and closed, a request served), so the check has nothing left to open when none are.
+  {
+    const int primer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(primer, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    pump(1s, [&] { return server->sessions() == 2; });
+    close(primer);
+    pump(1s, [&] { return server->sessions() == 1; });
+    served.send(GetCursor{});
+    ASSERT_TRUE(reply(served, 100ms));
+  }
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
@@ -416,9 +431,6 @@ TEST_F(ServerFixture, NoDescriptorForAConnectionBacksOffInsteadOfSpinning) {
   std::vector<int> fillers{null};
   for (int fd; (fd = dup(null)) >= 0;) fillers.push_back(fd);
   ASSERT_EQ(errno, EMFILE);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  server->socket_path().copy(address.sun_path, sizeof address.sun_path - 1);
   ASSERT_EQ(connect(waiting, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
 
   // The host's rounds over half a second, each waiting as the host's loop waits.
