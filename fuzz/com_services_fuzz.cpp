@@ -33,16 +33,8 @@ constexpr std::size_t kCallSize = 12;
 constexpr std::size_t kMaxCalls = 48;
 constexpr std::uint8_t kServices[] = {0x21, 0x21, 0x10, 0x16};
 
-// The drive is laid out afresh for every input, in memory where the host offers a folder there.
-std::optional<std::string> memory_folder() {
-  if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-  const char* temporary = std::getenv("TMPDIR");
-  if (temporary == nullptr) return std::nullopt;
-  return temporary;
-}
-
 struct Drive {
-  testkit::ScopedVariable temporary{"TMPDIR", memory_folder()};
+  testkit::ScopedVariable temporary{"TMPDIR", testkit::memory_folder()};
   testkit::TempFolder folder;
   const dos::Environment environment = testkit::environment_of(
       {{"DOSDECK_DRIVE_C", folder.path()}, {"PATH", "C:\\BIN"}, {"COMSPEC", "C:\\COMMAND.COM"}});

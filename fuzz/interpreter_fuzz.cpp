@@ -58,17 +58,8 @@ Handles handles() {
   return {input.st_dev, input.st_ino, output.st_dev, output.st_ino, probe};
 }
 
-// The drive is laid out for every input: in memory where the host offers a folder there, since
-// a disk's latency would be most of each run.
-std::optional<std::string> memory_folder() {
-  if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
-  const char* temporary = std::getenv("TMPDIR");
-  if (temporary == nullptr) return std::nullopt;
-  return temporary;
-}
-
 struct Drive {
-  testkit::ScopedVariable temporary{"TMPDIR", memory_folder()};
+  testkit::ScopedVariable temporary{"TMPDIR", testkit::memory_folder()};
   testkit::TempFolder folder;
   const dos::Environment environment =
       testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()}, {"PATH", "C:\\BIN"}});

@@ -110,4 +110,11 @@ void set_modified_time(const std::string& path, std::time_t seconds) {
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) fail("utimensat");
 }
 
+std::optional<std::string> memory_folder() {
+  if (access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+  const char* temporary = std::getenv("TMPDIR");
+  if (temporary == nullptr) return std::nullopt;
+  return temporary;
+}
+
 }  // namespace testkit

@@ -62,4 +62,8 @@ class ScopedCurrentDirectory {
 std::time_t modified_time(const std::string& path);
 void set_modified_time(const std::string& path, std::time_t seconds);
 
+// A folder in memory where the host offers one (/dev/shm), else TMPDIR: for a fuzz target that
+// lays out a drive for every input, where a disk's latency would be most of each run.
+std::optional<std::string> memory_folder();
+
 }  // namespace testkit
