@@ -19,18 +19,11 @@ void decimal_adjust(Registers& r, bool subtract) {
   const std::uint8_t old_al = r[Reg8::al];
   const bool old_carry = r.flag(flag::carry);
   std::uint8_t al = old_al;
-  bool carry = false;
-  const bool low_adjust = (al & 0x0F) > 9 || r.flag(flag::auxiliary);
-  if (low_adjust) {
-    carry = old_carry || (subtract ? al < 6 : al > 0xF9);
-    al = static_cast<std::uint8_t>(subtract ? al - 6 : al + 6);
-  }
-  if (old_al > 0x99 || old_carry) {
-    al = static_cast<std::uint8_t>(subtract ? al - 0x60 : al + 0x60);
-    carry = true;
-  } else if (!subtract) {
-    carry = false;
-  }
+  const bool old_auxiliary = r.flag(flag::auxiliary);
+  const bool low_adjust = (al & 0x0F) > 9 || old_auxiliary;
+  if (low_adjust) al = static_cast<std::uint8_t>(subtract ? al - 6 : al + 6);
+  const bool carry = old_al > (old_auxiliary ? 0x9F : 0x99) || old_carry;
+  if (carry) al = static_cast<std::uint8_t>(subtract ? al - 0x60 : al + 0x60);
   r.set(Reg8::al, al);
   r.set_flag(flag::auxiliary, low_adjust);
   r.set_flag(flag::carry, carry);
@@ -68,6 +61,11 @@ void execute_decimal(Cpu& cpu, const Instruction& in) {
       return;
     case 0xD4:
       if (base == 0) {
+        // The 8086 has already set the flags as for a result of zero when it finds the
+        // divisor is zero; the FLAGS the interrupt pushes carry them.
+        set_flags(r, flag::carry | flag::auxiliary | flag::overflow | flag::sign | flag::zero |
+                         flag::parity,
+                  flag::zero | flag::parity);
         cpu.raise_interrupt(kDivideError);
         return;
       }

@@ -1,6 +1,8 @@
 // MUL, IMUL, DIV and IDIV (group F6h/F7h, reg 4-7). A product is twice the operand width, in
 // AX or DX:AX; a division that by zero or by its quotient's size cannot fit raises interrupt 0.
 // The 8086 refuses the most negative quotient (80h, 8000h) of IDIV, and so does this core.
+// Behind a REP or REPNE prefix the 8086's IDIV gives the quotient negated (the prefix flips
+// the sign its microcode applies at the end); the remainder is the same.
 // Flags the 8086 leaves undefined (SF ZF AF PF after a multiply, all six after a divide) keep
 // their previous values.
 #include <cstdint>
@@ -18,7 +20,7 @@ void set_carry_and_overflow(Registers& r, bool on) {
   r.set_flag(flag::overflow, on);
 }
 
-void multiply_divide_byte(Cpu& cpu, unsigned operation, std::uint8_t source) {
+void multiply_divide_byte(Cpu& cpu, unsigned operation, std::uint8_t source, bool negate) {
   Registers& r = cpu.regs();
   const std::uint16_t ax = r[Reg::ax];
   switch (operation) {
@@ -54,14 +56,14 @@ void multiply_divide_byte(Cpu& cpu, unsigned operation, std::uint8_t source) {
         cpu.raise_interrupt(kDivideError);
         return;
       }
-      r.set(Reg8::al, static_cast<std::uint8_t>(quotient));
+      r.set(Reg8::al, static_cast<std::uint8_t>(negate ? -quotient : quotient));
       r.set(Reg8::ah, static_cast<std::uint8_t>(dividend % divisor));
       return;
     }
   }
 }
 
-void multiply_divide_word(Cpu& cpu, unsigned operation, std::uint16_t source) {
+void multiply_divide_word(Cpu& cpu, unsigned operation, std::uint16_t source, bool negate) {
   Registers& r = cpu.regs();
   const std::uint32_t dx_ax = (std::uint32_t{r[Reg::dx]} << 16) | r[Reg::ax];
   auto store_pair = [&r](std::uint32_t value) {
@@ -103,7 +105,7 @@ void multiply_divide_word(Cpu& cpu, unsigned operation, std::uint16_t source) {
         cpu.raise_interrupt(kDivideError);
         return;
       }
-      r[Reg::ax] = static_cast<std::uint16_t>(quotient);
+      r[Reg::ax] = static_cast<std::uint16_t>(negate ? -quotient : quotient);
       r[Reg::dx] = static_cast<std::uint16_t>(dividend % divisor);
       return;
     }
@@ -114,10 +116,11 @@ void multiply_divide_word(Cpu& cpu, unsigned operation, std::uint16_t source) {
 
 void execute_multiply(Cpu& cpu, const Instruction& in) {
   const Operand op = rm_operand(cpu, in);
+  const bool negate = in.repeat != Repeat::none;
   if (in.opcode == 0xF6) {
-    multiply_divide_byte(cpu, in.reg, read<std::uint8_t>(cpu, op));
+    multiply_divide_byte(cpu, in.reg, read<std::uint8_t>(cpu, op), negate);
   } else {
-    multiply_divide_word(cpu, in.reg, read<std::uint16_t>(cpu, op));
+    multiply_divide_word(cpu, in.reg, read<std::uint16_t>(cpu, op), negate);
   }
 }
 

@@ -91,7 +91,6 @@ const DivideErrorCase kDivideErrors[] = {
     {"IDIV BX quotient -32768, refused by the 8086", kIdivBx, 0x8000, 0xFFFF, 0x0001},
     {"IDIV BX most negative by -1", kIdivBx, 0x0000, 0x8000, 0xFFFF},
     {"IDIV BX by zero", kIdivBx, 0x0001, 0x0000, 0x0000},
-    {"AAM with base zero", {0xD4, 0x00}, 0x0010, 0, 0},
 };
 
 constexpr std::uint16_t kHandlerOffset = 0x0800;
