@@ -317,11 +317,14 @@ bool condition(std::uint32_t f) {
   return holds != ((Code & 1) != 0);
 }
 
+// A conditional jump leaves its block when taken, and else goes on inside it.
 template <unsigned Code>
 const Op* jump_if(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  cpu.regs().ip =
-      condition<Code>(flags) ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return go_on(cpu, op, flags);
+  if (condition<Code>(flags)) {
+    cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+    return go_on(cpu, op, flags);
+  }
+  return next(cpu, op, flags);
 }
 
 const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
@@ -329,7 +332,8 @@ const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return go_on(cpu, op, flags);
 }
 
-// E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags.
+// E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags. Like a conditional jump,
+// each leaves its block only when taken.
 template <std::uint8_t Opcode>
 const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
@@ -343,8 +347,11 @@ const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
     if constexpr (Opcode == 0xE0) taken = taken && !zero_flag(flags);
     if constexpr (Opcode == 0xE1) taken = taken && zero_flag(flags);
   }
-  r.ip = taken ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return go_on(cpu, op, flags);
+  if (taken) {
+    r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+    return go_on(cpu, op, flags);
+  }
+  return next(cpu, op, flags);
 }
 
 const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
@@ -579,10 +586,12 @@ bool choose_fast(Op& op) {
     set_plain(op, word ? store_string<std::uint16_t> : store_string<std::uint8_t>, true);
     return true;
   }
-  // Control transfers end their block: they read every flag as far as the block is concerned.
+  // Control transfers may leave their block: they read every flag as far as the block is
+  // concerned. Those that may also go on in a straight line do not end it.
   if (opcode >= 0x60 && opcode <= 0x7F) {
     op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
     set_plain(op, kConditionalJumps[opcode & 0x0F], true);
+    op.ends_block = false;
     return true;
   }
   switch (opcode) {
@@ -601,6 +610,7 @@ bool choose_fast(Op& op) {
       constexpr OpHandler kLoops[] = {loop<0xE0>, loop<0xE1>, loop<0xE2>, loop<0xE3>};
       op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
       set_plain(op, kLoops[opcode - 0xE0], true);
+      op.ends_block = false;
       return true;
     }
     case 0xE8:
