@@ -225,6 +225,63 @@ const Op* step_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return next(cpu, op, flags);
 }
 
+// A shift or rotate of a register by one (D0h, D1h; operation 6, which sets all ones, has no
+// fast form). The executor's rules for a count of one: OF from the last step, and SHR's from
+// the top bit before it; AF kept; rotates keep SF, ZF and PF.
+template <unsigned Operation, Width T, bool Flags>
+const Op* shift_register_once(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  constexpr unsigned kTop = sizeof(T) * 8 - 1;
+  Registers& r = cpu.regs();
+  const T value = get<T>(r, op.target);
+  const unsigned carry_in = flags & flag::carry;
+  const unsigned low = value & 1u;
+  const unsigned high = (value >> kTop) & 1u;
+  T result = 0;
+  unsigned carry = 0;
+  if constexpr (Operation == 0) {
+    result = static_cast<T>((value << 1) | high);
+    carry = high;
+  } else if constexpr (Operation == 1) {
+    result = static_cast<T>((value >> 1) | (low << kTop));
+    carry = low;
+  } else if constexpr (Operation == 2) {
+    result = static_cast<T>((value << 1) | carry_in);
+    carry = high;
+  } else if constexpr (Operation == 3) {
+    result = static_cast<T>((value >> 1) | (carry_in << kTop));
+    carry = low;
+  } else if constexpr (Operation == 4) {
+    result = static_cast<T>(value << 1);
+    carry = high;
+  } else if constexpr (Operation == 5) {
+    result = static_cast<T>(value >> 1);
+    carry = low;
+  } else {
+    result = static_cast<T>((value >> 1) | (value & detail::kSignBit<T>));
+    carry = low;
+  }
+  put<T>(r, op.target, result);
+  if constexpr (Flags) {
+    const unsigned result_top = (result >> kTop) & 1u;
+    unsigned overflow = 0;
+    if constexpr (Operation == 0 || Operation == 2 || Operation == 4) {
+      overflow = result_top ^ carry;
+    } else if constexpr (Operation == 1 || Operation == 3) {
+      overflow = result_top ^ ((result >> (kTop - 1)) & 1u);
+    } else if constexpr (Operation == 5) {
+      overflow = high;
+    }
+    const auto bits = static_cast<std::uint16_t>(carry | (overflow << 11));
+    constexpr std::uint16_t kCarries = flag::carry | flag::overflow;
+    if constexpr (Operation >= 4) {
+      flags = with_result<T>(flags, kCarries | kResultFlags, bits, result);
+    } else {
+      flags = (flags & ~std::uint32_t{kCarries}) | bits;
+    }
+  }
+  return next(cpu, op, flags);
+}
+
 template <Width T>
 const Op* move_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   put<T>(cpu.regs(), op.target, get<T>(cpu.regs(), op.source));
@@ -402,6 +459,11 @@ struct ImmediateToMemoryForm {
   static constexpr OpHandler handler = alu_to_memory<Operation, T, Flags, true>;
 };
 
+template <unsigned Operation, Width T, bool Flags>
+struct ShiftOnceForm {
+  static constexpr OpHandler handler = shift_register_once<Operation, T, Flags>;
+};
+
 // Indexed by operation 0-8 (8 is TEST).
 template <template <unsigned, Width, bool> class Form, Width T>
 constexpr auto kAlu = pairs_of<Form, T, 0, 1, 2, 3, 4, 5, 6, 7, 8>();
@@ -525,6 +587,19 @@ bool choose_fast(Op& op) {
     op.target = 0;
     op.value = in.immediate;
     set_alu(op, alu_pair<ImmediateForm>(kTest, word), kTest, false);
+    return true;
+  }
+  if ((opcode == 0xD0 || opcode == 0xD1) && in_register && in.reg != 6) {
+    const unsigned operation = in.reg;
+    constexpr auto kBytes = pairs_of<ShiftOnceForm, std::uint8_t, 0, 1, 2, 3, 4, 5, 6, 7>();
+    constexpr auto kWords = pairs_of<ShiftOnceForm, std::uint16_t, 0, 1, 2, 3, 4, 5, 6, 7>();
+    const Pair pair = word ? kWords[operation] : kBytes[operation];
+    op.target = in.rm;
+    op.exact = pair.exact;
+    op.lean = pair.lean;
+    op.flags_read = operation == 2 || operation == 3 ? flag::carry : 0;
+    op.flags_written = flag::carry | flag::overflow;
+    if (operation >= 4) op.flags_written |= kResultFlags;
     return true;
   }
   if (opcode >= 0x40 && opcode <= 0x4F) {
