@@ -94,15 +94,14 @@ inline int compare_com_programs(const std::vector<ComWorkload>& workloads,
       work.write(conf, "[cpu]\ncore=" + core +
                            "\ncputype=auto\ncycles=max\n[mixer]\nnosound=true\n"
                            "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n");
-      runners.push_back({"dosbox-" + core,
-                         [&, conf](const std::string& program, const std::string& output) {
-                           return Process{
-                               {"dosbox", "-conf", work / conf, "-c", "mount c " + work.path(),
-                                "-c", "c:", "-c", program + " > " + output, "-c", "exit"},
-                               {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
-                               "/dev/null",
-                               "/dev/null"};
-                         }});
+      runners.push_back(
+          {"dosbox-" + core, [&, conf](const std::string& program, const std::string& output) {
+             return Process{{"dosbox", "-conf", work / conf, "-c", "mount c " + work.path(), "-c",
+                             "c:", "-c", program + " > " + output, "-c", "exit"},
+                            {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
+                            "/dev/null",
+                            "/dev/null"};
+           }});
     }
   } else {
     std::printf("DOSBox not installed or not asked for: only our side runs\n");
@@ -139,9 +138,10 @@ inline int compare_com_programs(const std::vector<ComWorkload>& workloads,
     }
   }
 
-  std::printf("whole processes, %d rounds interleaved; the work is the many-pass run minus the "
-              "one-pass run; medians [quartiles]\n",
-              rounds);
+  std::printf(
+      "whole processes, %d rounds interleaved; the work is the many-pass run minus the "
+      "one-pass run; medians [quartiles]\n",
+      rounds);
   for (std::size_t w = 0; w < workloads.size(); ++w) {
     std::printf("%s\n", workloads[w].what.c_str());
     const Quartiles ours = quartiles(samples[w][0].cpu_work);
@@ -154,8 +154,8 @@ inline int compare_com_programs(const std::vector<ComWorkload>& workloads,
       std::printf(
           "  %-15s work cpu %8.1f ms [%.1f-%.1f] = %6.0f M instr/s [%.0f-%.0f]  work wall %8.1f "
           "ms [%.1f-%.1f]  whole run cpu %8.1f ms",
-          runners[s].name.c_str(), cpu.median, cpu.low, cpu.high, mips(cpu.median),
-          mips(cpu.high), mips(cpu.low), wall.median, wall.low, wall.high, whole.median);
+          runners[s].name.c_str(), cpu.median, cpu.low, cpu.high, mips(cpu.median), mips(cpu.high),
+          mips(cpu.low), wall.median, wall.low, wall.high, whole.median);
       if (s > 0) std::printf("  ours/this cpu %.2f", ours.median / cpu.median);
       std::printf("\n");
     }

@@ -273,9 +273,9 @@ bench::ComWorkload workload(const char* name, const std::string& what, Bytes (*p
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long sieve_passes = bench::option(argc, argv, "sieve", 1'200);
-  const long crc_passes = bench::option(argc, argv, "crc", 1'200);
-  const long sort_passes = bench::option(argc, argv, "sort", 12);
+  const long sieve_passes = bench::option(argc, argv, "sieve", 500);
+  const long crc_passes = bench::option(argc, argv, "crc", 700);
+  const long sort_passes = bench::option(argc, argv, "sort", 8);
   const int rounds = static_cast<int>(bench::option(argc, argv, "rounds", 5));
   const bool with_dosbox = bench::option(argc, argv, "dosbox", 1) != 0;
   for (const long passes : {sieve_passes, crc_passes, sort_passes}) {
