@@ -6,19 +6,13 @@
 // instructions per CPU second come from it. Rounds interleave the sides; every run's printed
 // DX is checked. The DOSBox sides run only where `dosbox` is installed (--dosbox=0 skips them).
 // --rounds=N (7). Prints medians with quartiles and the ratios to ours.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/com_compare.h"
 #include "bench/processes.h"
-#include "testkit/temp_folder.h"
 
 namespace {
 
@@ -77,125 +71,22 @@ std::string expected_output(long outer) {
   return text;
 }
 
-std::string text_of(const testkit::TempFolder& work, const std::string& name) {
-  std::string text = work.read(name);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  return text;
-}
-
-struct Runner {
-  std::string name;
-  // The process that runs `program` with its output in `output` (a name in the work folder).
-  std::function<bench::Process(const std::string& program, const std::string& output)> process;
-};
-
-struct Sample {
-  std::vector<double> cpu_loop, wall_loop;  // long version minus one pass, per round
-  std::vector<double> cpu_long, wall_long;
-};
-
-bool dosbox_installed() {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "";
-  while (!folders.empty()) {
-    const std::size_t colon = folders.find(':');
-    const std::string folder(folders.substr(0, colon));
-    if (!folder.empty() && access((folder + "/dosbox").c_str(), X_OK) == 0) return true;
-    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
-  }
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const long outer = bench::option(argc, argv, "outer", 65'535);
   const int rounds = static_cast<int>(bench::option(argc, argv, "rounds", 7));
-  const bool with_dosbox = bench::option(argc, argv, "dosbox", 1) != 0 && dosbox_installed();
+  const bool with_dosbox = bench::option(argc, argv, "dosbox", 1) != 0;
   if (outer < 2 || outer > 65'535) return 2;
 
-  testkit::TempFolder work;
-  const Bytes short_program = loop_program(1);
-  const Bytes long_program = loop_program(static_cast<std::uint16_t>(outer));
-  work.write("ONCE.COM", {reinterpret_cast<const char*>(short_program.data()), short_program.size()});
-  work.write("LOOP.COM", {reinterpret_cast<const char*>(long_program.data()), long_program.size()});
-  const std::string expected_once = expected_output(1);
-  const std::string expected_long = expected_output(outer);
-  if (chdir(work.path().c_str()) != 0) return 1;
-
-  std::vector<Runner> runners;
-  runners.push_back({"ours", [&](const std::string& program, const std::string& output) {
-                       return bench::Process{{COMMAND_BINARY, "/C", program},
-                                             {{"DOSDECK_DRIVE_C", work.path()}},
-                                             "/dev/null",
-                                             work / output};
-                     }});
-  if (with_dosbox) {
-    for (const char* core : {"normal", "dynamic"}) {
-      const std::string conf = std::string("dosbox-") + core + ".conf";
-      work.write(conf, std::string("[cpu]\ncore=") + core +
-                           "\ncputype=auto\ncycles=max\n[mixer]\nnosound=true\n"
-                           "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n");
-      runners.push_back({std::string("dosbox-") + core,
-                         [&, conf](const std::string& program, const std::string& output) {
-                           return bench::Process{
-                               {"dosbox", "-conf", work / conf, "-c", "mount c " + work.path(),
-                                "-c", "c:", "-c", program + " > " + output, "-c", "exit"},
-                               {{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}},
-                               "/dev/null",
-                               "/dev/null"};
-                         }});
-    }
-  } else {
-    std::printf("DOSBox not installed or not asked for: only our side runs\n");
-  }
-
-  std::vector<Sample> samples(runners.size());
-  for (int round = 0; round < rounds; ++round) {
-    for (std::size_t k = 0; k < runners.size(); ++k) {
-      // Each round starts with another side, so none always runs first.
-      const std::size_t s = (k + static_cast<std::size_t>(round)) % runners.size();
-      const Runner& runner = runners[s];
-      bench::Timing taken[2];
-      const char* programs[2] = {"ONCE.COM", "LOOP.COM"};
-      const std::string* expected[2] = {&expected_once, &expected_long};
-      for (int version = 0; version < 2; ++version) {
-        const std::string output = "OUT" + std::to_string(version) + ".TXT";
-        work.write(output, "");
-        const std::optional<bench::Timing> t = bench::run_timed(runner.process(programs[version], output));
-        if (!t || text_of(work, output) != *expected[version]) {
-          std::printf("%s: %s FAILED in round %d (printed [%s], expected [%s])\n",
-                      runner.name.c_str(), programs[version], round + 1,
-                      text_of(work, output).c_str(), expected[version]->c_str());
-          return 1;
-        }
-        taken[version] = *t;
-      }
-      samples[s].cpu_loop.push_back(taken[1].cpu_ms - taken[0].cpu_ms);
-      samples[s].wall_loop.push_back(taken[1].wall_ms - taken[0].wall_ms);
-      samples[s].cpu_long.push_back(taken[1].cpu_ms);
-      samples[s].wall_long.push_back(taken[1].wall_ms);
-    }
-  }
-
-  const double instructions = loop_instructions(outer) - loop_instructions(1);
-  std::printf("register loop, %ld x 1,000 passes; whole processes, %d rounds interleaved; "
-              "medians [quartiles]\n",
-              outer, rounds);
-  const bench::Quartiles ours = bench::quartiles(samples[0].cpu_loop);
-  for (std::size_t s = 0; s < runners.size(); ++s) {
-    const bench::Quartiles cpu = bench::quartiles(samples[s].cpu_loop);
-    const bench::Quartiles wall = bench::quartiles(samples[s].wall_loop);
-    const bench::Quartiles whole = bench::quartiles(samples[s].cpu_long);
-    // Fewer milliseconds are more instructions: the quartiles swap ends.
-    auto mips = [&](double ms) { return ms > 0 ? instructions / ms / 1e3 : 0.0; };
-    std::printf(
-        "%-15s loop cpu %8.1f ms [%.1f-%.1f] = %6.0f M instr/s [%.0f-%.0f]  loop wall %8.1f ms "
-        "[%.1f-%.1f]  whole run cpu %8.1f ms",
-        runners[s].name.c_str(), cpu.median, cpu.low, cpu.high, mips(cpu.median), mips(cpu.high),
-        mips(cpu.low), wall.median, wall.low, wall.high, whole.median);
-    if (s > 0) std::printf("  ours/this speed %.2f", cpu.median / ours.median);
-    std::printf("\n");
-  }
-  return 0;
+  bench::ComWorkload workload;
+  workload.name = "LOOP";
+  workload.what = "register loop, " + std::to_string(outer) + " x 1,000 passes";
+  workload.once = loop_program(1);
+  workload.many = loop_program(static_cast<std::uint16_t>(outer));
+  workload.expected_once = expected_output(1);
+  workload.expected_many = expected_output(outer);
+  workload.instructions = loop_instructions(outer) - loop_instructions(1);
+  return bench::compare_com_programs({workload}, COMMAND_BINARY, {"normal", "dynamic"},
+                                     with_dosbox, rounds);
 }

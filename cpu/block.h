@@ -1,8 +1,11 @@
 // Decoded code, kept so that each instruction is decoded once. A block is the run of
-// instructions from one CS:IP up to and including the first that may leave the straight line
-// (a jump, call, interrupt, repeated string, a load of SS or FLAGS, HLT, port I/O), at most
-// kMaxBlockSteps of them. Each op carries the handler that carries it out; the cache finds a
-// block by the linear address and IP of its first instruction.
+// instructions from one CS:IP up to and including the first that always leaves the straight line
+// or may change what the run loop must look at (an unconditional jump, call, return, interrupt,
+// repeated string, a load of SS or FLAGS, HLT, port I/O), at most kMaxBlockSteps of them. A
+// conditional jump or a loop does not end its block: when it is taken the block is left there,
+// and when not the block goes on, so a loop body with a test inside runs as one block. Each op
+// carries the handler that carries it out; the cache finds a block by the linear address and IP
+// of its first instruction.
 //
 // Inside a block, an op whose arithmetic flags the ops after it overwrite before anything reads
 // them runs a lean handler that leaves the flags alone; what anyone outside can see (the flags
@@ -25,10 +28,18 @@ class Cpu;
 struct Op;
 struct Block;
 
+// Where an op that leaves its block went last time, so the next time costs no look-up. A link
+// is good while no block has been dropped since it was made.
+struct Link {
+  Block* block = nullptr;
+  std::uint64_t generation = 0;
+  std::uint32_t cs_ip = 0;  // CS in the high half
+};
+
 // Carries out one op and, unless the block ends with it, goes on to the next op in the array
-// (a tail call, so a block runs as a chain of jumps); the op that ends a block goes on the same
-// way into the block its link names, while the run may still chain (Cpu::chain). Returns the
-// op that ended the chain, which has left CS:IP where execution continues. FLAGS travel along
+// (a tail call, so a block runs as a chain of jumps); an op that leaves its block goes on the
+// same way into the block its link names, while the run may still chain (Cpu::chain). Returns
+// the op that ended the chain, which has left CS:IP where execution continues. FLAGS travel along
 // the chain in `flags`, so that one op's flags reach the next through a machine register and
 // not through memory; the op that ends the chain, and every op that hands the processor to an
 // executor, puts them back into the registers.
@@ -53,17 +64,11 @@ struct Op {
   bool general = false;
   Instruction in;
   Block* block = nullptr;  // the block that holds the op
+  // Learnt while the block runs; the rest of the op is fixed once the block is built.
+  mutable Link link;
 };
 
 inline constexpr std::uint32_t kMaxBlockSteps = 48;
-
-// Where a block went last time from one of its exits, so the next time costs no look-up. A
-// link is good while no block has been dropped since it was made.
-struct Link {
-  Block* block = nullptr;
-  std::uint64_t generation = 0;
-  std::uint32_t cs_ip = 0;  // CS in the high half
-};
 
 struct Block {
   std::uint32_t linear = 0;  // of the first byte
@@ -73,7 +78,6 @@ struct Block {
   // The instructions, then, when the last of them does not end a block by itself, an op that
   // only moves IP past it.
   std::vector<Op> ops;
-  std::array<Link, 2> links;  // a conditional jump has two exits
 };
 
 class BlockCache {
@@ -97,24 +101,21 @@ class BlockCache {
   void drop_written(Memory& memory);
   void release_dropped() { dropped_.clear(); }
 
-  // The block that `from` goes on to at CS:IP when one of its links knows it, else null.
-  Block* linked(const Block& from, std::uint16_t cs, std::uint16_t ip) const {
+  // The block that the op `from` left its block for, at CS:IP, when its link knows it, else
+  // null.
+  Block* linked(const Op& from, std::uint16_t cs, std::uint16_t ip) const {
     const std::uint32_t cs_ip = (std::uint32_t{cs} << 16) | ip;
-    for (const Link& link : from.links) {
-      if (link.cs_ip == cs_ip && link.generation == generation_) return link.block;
-    }
-    return nullptr;
+    const Link& link = from.link;
+    return link.cs_ip == cs_ip && link.generation == generation_ ? link.block : nullptr;
   }
 
-  // The block that `from` goes on to at CS:IP, through its links when they know it.
-  Block* next(Block& from, Memory& memory, std::uint16_t cs, std::uint16_t ip) {
+  // The block that the op `from` left its block for, at CS:IP, through its link when it knows
+  // it.
+  Block* next(const Op& from, Memory& memory, std::uint16_t cs, std::uint16_t ip) {
     if (Block* to = linked(from, cs, ip)) return to;
-    const std::uint32_t cs_ip = (std::uint32_t{cs} << 16) | ip;
     Block* to = find(memory, cs, ip);
     if (to == nullptr) return nullptr;
-    // The older link makes way.
-    from.links[1] = from.links[0];
-    from.links[0] = {to, generation_, cs_ip};
+    from.link = {to, generation_, (std::uint32_t{cs} << 16) | ip};
     return to;
   }
 
@@ -136,9 +137,9 @@ class BlockCache {
 // are some, else the family executor).
 void choose_handlers(Op& op);
 
-// After the op that ends a block has set IP (it keeps CS and has written no code): on into the
-// block that follows, when the run may chain it (Cpu::chain); else the chain ends here, FLAGS
-// back in the registers.
+// After an op that leaves its block has set IP (it keeps CS and has written no code): on into
+// the block that follows, when the run may chain it (Cpu::chain); else the chain ends here,
+// FLAGS back in the registers.
 const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags);
 
 // Ends a chain of ops without doing anything: put after an op to run it alone.

@@ -60,7 +60,7 @@ RunResult Cpu::run(std::uint64_t budget) {
           back_to_top = true;
           break;
         }
-        block = blocks_->next(*op->block, memory_, regs_[Seg::cs], regs_.ip);
+        block = blocks_->next(*op, memory_, regs_[Seg::cs], regs_.ip);
       }
       if (back_to_top || steps_ >= budget_) continue;
     }
@@ -88,6 +88,7 @@ bool Cpu::step() {
     // The first op alone, with every flag: a copy followed by the end of the chain.
     std::array<Op, 2> alone{block->ops.front(), Op{}};
     alone[0].run = alone[0].exact;
+    alone[0].steps_after = 0;
     alone[1].run = end_of_chain;
     opcode = alone[0].in.opcode;
     regs_.ip = alone[0].next_ip;

@@ -90,17 +90,20 @@ class Cpu {
   void inhibit_trap() { trap_inhibited_ = true; }
   bool stopping() const { return stopping_; }
 
-  // For the op that ends a block, CS:IP already where execution goes on: the first op of the
-  // block that the ending block's link names there, its steps paid, while the run may chain
-  // blocks and they cover it whole; null when the run loop must take over. A block that ended
-  // through its last op has run no executor and written no code (a write to code ends a chain
-  // where it happens), so no trap, stop, cut or drop can be due. A near jump back to the start
-  // of its own block, as a loop makes, needs no link: the block is running, so it is cached.
-  const Op* chain(const Op& end) {
-    const Block& from = *end.block;
-    const Block* to = regs_.ip == from.ip ? &from : blocks_->linked(from, regs_[Seg::cs], regs_.ip);
-    if (to == nullptr || steps_ + to->steps > chain_end_) return nullptr;
-    steps_ += to->steps;
+  // For an op that leaves its block, CS:IP already where execution goes on: the first op of
+  // the block that the op's link names there, the steps of the ops left behind in its own block
+  // given back and the new block's paid, while the run may chain blocks and they cover it
+  // whole; null when the run loop must take over. An op that leaves its block without an
+  // executor has written no code (a write to code ends a chain where it happens), so no trap,
+  // stop, cut or drop can be due. A near jump back to the start of its own block, as a loop
+  // makes, needs no link: the block is running, so it is cached.
+  const Op* chain(const Op& exit) {
+    const Block& from = *exit.block;
+    const Block* to = regs_.ip == from.ip ? &from : blocks_->linked(exit, regs_[Seg::cs], regs_.ip);
+    if (to == nullptr) return nullptr;
+    const std::uint64_t paid = steps_ - exit.steps_after + to->steps;
+    if (paid > chain_end_) return nullptr;
+    steps_ = paid;
     return to->ops.data();
   }
 

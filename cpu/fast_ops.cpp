@@ -225,6 +225,63 @@ const Op* step_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return next(cpu, op, flags);
 }
 
+// A shift or rotate of a register by one (D0h, D1h; operation 6, which sets all ones, has no
+// fast form). The executor's rules for a count of one: OF from the last step, and SHR's from
+// the top bit before it; AF kept; rotates keep SF, ZF and PF.
+template <unsigned Operation, Width T, bool Flags>
+const Op* shift_register_once(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  constexpr unsigned kTop = sizeof(T) * 8 - 1;
+  Registers& r = cpu.regs();
+  const T value = get<T>(r, op.target);
+  const unsigned carry_in = flags & flag::carry;
+  const unsigned low = value & 1u;
+  const unsigned high = (value >> kTop) & 1u;
+  T result = 0;
+  unsigned carry = 0;
+  if constexpr (Operation == 0) {
+    result = static_cast<T>((value << 1) | high);
+    carry = high;
+  } else if constexpr (Operation == 1) {
+    result = static_cast<T>((value >> 1) | (low << kTop));
+    carry = low;
+  } else if constexpr (Operation == 2) {
+    result = static_cast<T>((value << 1) | carry_in);
+    carry = high;
+  } else if constexpr (Operation == 3) {
+    result = static_cast<T>((value >> 1) | (carry_in << kTop));
+    carry = low;
+  } else if constexpr (Operation == 4) {
+    result = static_cast<T>(value << 1);
+    carry = high;
+  } else if constexpr (Operation == 5) {
+    result = static_cast<T>(value >> 1);
+    carry = low;
+  } else {
+    result = static_cast<T>((value >> 1) | (value & detail::kSignBit<T>));
+    carry = low;
+  }
+  put<T>(r, op.target, result);
+  if constexpr (Flags) {
+    const unsigned result_top = (result >> kTop) & 1u;
+    unsigned overflow = 0;
+    if constexpr (Operation == 0 || Operation == 2 || Operation == 4) {
+      overflow = result_top ^ carry;
+    } else if constexpr (Operation == 1 || Operation == 3) {
+      overflow = result_top ^ ((result >> (kTop - 1)) & 1u);
+    } else if constexpr (Operation == 5) {
+      overflow = high;
+    }
+    const auto bits = static_cast<std::uint16_t>(carry | (overflow << 11));
+    constexpr std::uint16_t kCarries = flag::carry | flag::overflow;
+    if constexpr (Operation >= 4) {
+      flags = with_result<T>(flags, kCarries | kResultFlags, bits, result);
+    } else {
+      flags = (flags & ~std::uint32_t{kCarries}) | bits;
+    }
+  }
+  return next(cpu, op, flags);
+}
+
 template <Width T>
 const Op* move_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   put<T>(cpu.regs(), op.target, get<T>(cpu.regs(), op.source));
@@ -317,11 +374,14 @@ bool condition(std::uint32_t f) {
   return holds != ((Code & 1) != 0);
 }
 
+// A conditional jump leaves its block when taken, and else goes on inside it.
 template <unsigned Code>
 const Op* jump_if(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  cpu.regs().ip =
-      condition<Code>(flags) ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return go_on(cpu, op, flags);
+  if (condition<Code>(flags)) {
+    cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+    return go_on(cpu, op, flags);
+  }
+  return next(cpu, op, flags);
 }
 
 const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
@@ -329,7 +389,8 @@ const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return go_on(cpu, op, flags);
 }
 
-// E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags.
+// E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags. Like a conditional jump,
+// each leaves its block only when taken.
 template <std::uint8_t Opcode>
 const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
@@ -343,8 +404,11 @@ const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
     if constexpr (Opcode == 0xE0) taken = taken && !zero_flag(flags);
     if constexpr (Opcode == 0xE1) taken = taken && zero_flag(flags);
   }
-  r.ip = taken ? static_cast<std::uint16_t>(op.next_ip + op.value) : op.next_ip;
-  return go_on(cpu, op, flags);
+  if (taken) {
+    r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
+    return go_on(cpu, op, flags);
+  }
+  return next(cpu, op, flags);
 }
 
 const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
@@ -393,6 +457,11 @@ struct ToMemoryForm {
 template <unsigned Operation, Width T, bool Flags>
 struct ImmediateToMemoryForm {
   static constexpr OpHandler handler = alu_to_memory<Operation, T, Flags, true>;
+};
+
+template <unsigned Operation, Width T, bool Flags>
+struct ShiftOnceForm {
+  static constexpr OpHandler handler = shift_register_once<Operation, T, Flags>;
 };
 
 // Indexed by operation 0-8 (8 is TEST).
@@ -520,6 +589,19 @@ bool choose_fast(Op& op) {
     set_alu(op, alu_pair<ImmediateForm>(kTest, word), kTest, false);
     return true;
   }
+  if ((opcode == 0xD0 || opcode == 0xD1) && in_register && in.reg != 6) {
+    const unsigned operation = in.reg;
+    constexpr auto kBytes = pairs_of<ShiftOnceForm, std::uint8_t, 0, 1, 2, 3, 4, 5, 6, 7>();
+    constexpr auto kWords = pairs_of<ShiftOnceForm, std::uint16_t, 0, 1, 2, 3, 4, 5, 6, 7>();
+    const Pair pair = word ? kWords[operation] : kBytes[operation];
+    op.target = in.rm;
+    op.exact = pair.exact;
+    op.lean = pair.lean;
+    op.flags_read = operation == 2 || operation == 3 ? flag::carry : 0;
+    op.flags_written = flag::carry | flag::overflow;
+    if (operation >= 4) op.flags_written |= kResultFlags;
+    return true;
+  }
   if (opcode >= 0x40 && opcode <= 0x4F) {
     const bool decrement = opcode >= 0x48;
     op.target = opcode & 7;
@@ -579,10 +661,12 @@ bool choose_fast(Op& op) {
     set_plain(op, word ? store_string<std::uint16_t> : store_string<std::uint8_t>, true);
     return true;
   }
-  // Control transfers end their block: they read every flag as far as the block is concerned.
+  // Control transfers may leave their block: they read every flag as far as the block is
+  // concerned. Those that may also go on in a straight line do not end it.
   if (opcode >= 0x60 && opcode <= 0x7F) {
     op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
     set_plain(op, kConditionalJumps[opcode & 0x0F], true);
+    op.ends_block = false;
     return true;
   }
   switch (opcode) {
@@ -601,6 +685,7 @@ bool choose_fast(Op& op) {
       constexpr OpHandler kLoops[] = {loop<0xE0>, loop<0xE1>, loop<0xE2>, loop<0xE3>};
       op.value = detail::sign_extend(static_cast<std::uint8_t>(in.immediate));
       set_plain(op, kLoops[opcode - 0xE0], true);
+      op.ends_block = false;
       return true;
     }
     case 0xE8:

@@ -34,12 +34,16 @@ struct Operation {
 };
 
 const Operation kOperations[] = {
-    {"ADD", {0x01, 0xD8}, {0x00, 0xD8}},  {"OR", {0x09, 0xD8}, {0x08, 0xD8}},
-    {"ADC", {0x11, 0xD8}, {0x10, 0xD8}},  {"SBB", {0x19, 0xD8}, {0x18, 0xD8}},
-    {"AND", {0x21, 0xD8}, {0x20, 0xD8}},  {"SUB", {0x29, 0xD8}, {0x28, 0xD8}},
-    {"XOR", {0x31, 0xD8}, {0x30, 0xD8}},  {"CMP", {0x39, 0xD8}, {0x38, 0xD8}},
-    {"TEST", {0x85, 0xD8}, {0x84, 0xD8}}, {"INC", {0x40}, {0xFE, 0xC0}},
-    {"DEC", {0x48}, {0xFE, 0xC8}},        {"ADD imm8", {0x83, 0xC0, 0x81}, {0x80, 0xC0, 0x81}},
+    {"ADD", {0x01, 0xD8}, {0x00, 0xD8}},   {"OR", {0x09, 0xD8}, {0x08, 0xD8}},
+    {"ADC", {0x11, 0xD8}, {0x10, 0xD8}},   {"SBB", {0x19, 0xD8}, {0x18, 0xD8}},
+    {"AND", {0x21, 0xD8}, {0x20, 0xD8}},   {"SUB", {0x29, 0xD8}, {0x28, 0xD8}},
+    {"XOR", {0x31, 0xD8}, {0x30, 0xD8}},   {"CMP", {0x39, 0xD8}, {0x38, 0xD8}},
+    {"TEST", {0x85, 0xD8}, {0x84, 0xD8}},  {"INC", {0x40}, {0xFE, 0xC0}},
+    {"DEC", {0x48}, {0xFE, 0xC8}},         {"ADD imm8", {0x83, 0xC0, 0x81}, {0x80, 0xC0, 0x81}},
+    {"ROL 1", {0xD1, 0xC0}, {0xD0, 0xC0}}, {"ROR 1", {0xD1, 0xC8}, {0xD0, 0xC8}},
+    {"RCL 1", {0xD1, 0xD0}, {0xD0, 0xD0}}, {"RCR 1", {0xD1, 0xD8}, {0xD0, 0xD8}},
+    {"SHL 1", {0xD1, 0xE0}, {0xD0, 0xE0}}, {"SHR 1", {0xD1, 0xE8}, {0xD0, 0xE8}},
+    {"SAR 1", {0xD1, 0xF8}, {0xD0, 0xF8}},
 };
 
 // Operand pairs that reach zero, sign, both parities, carry, borrow and overflow at either
@@ -108,6 +112,35 @@ TEST(Blocks, FlagsReadAfterEveryOperationAsWhenStepping) {
       // Both outcomes occur, so the comparison above is about something.
       EXPECT_NE(std::count(taken.begin(), taken.end(), 1), 0);
       EXPECT_NE(std::count(taken.begin(), taken.end(), 0), 0);
+    }
+  }
+}
+
+// Each operation twice on every pair, its flags overwritten by an ADD before anything reads
+// them, so that blocks run its lean form; the values it leaves reach the ADDs' sums.
+TEST(Blocks, LeanFormsLeaveTheValuesOfExactOnes) {
+  for (const Operation& operation : kOperations) {
+    for (const bool word : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << operation.name << (word ? " word" : " byte"));
+      Code c;
+      int pair_index = 0;
+      for (const auto& pair : kPairs) {
+        c.emit({0xB8, static_cast<std::uint8_t>(pair[0]), static_cast<std::uint8_t>(pair[0] >> 8)});
+        c.emit({0xBB, static_cast<std::uint8_t>(pair[1]), static_cast<std::uint8_t>(pair[1] >> 8)});
+        c.emit({pair_index++ % 2 == 0 ? std::uint8_t{0xF8} : std::uint8_t{0xF9}});  // CLC or STC
+        for (int twice = 0; twice < 2; ++twice) {
+          for (const std::uint8_t b : word ? operation.word : operation.byte) c.emit({b});
+          c.emit({0x01, 0xC1, 0x01, 0xD9});  // ADD CX,AX ; ADD CX,BX
+          c.emit({0xD1, 0xC1});              // ROL CX,1
+        }
+      }
+      c.emit({0xF4});  // HLT
+      const Bytes code = c.build();
+      Machine blocks(code);
+      Machine stepped(code);
+      ASSERT_EQ(blocks.run(1'000'000).reason, StopReason::halted);
+      ASSERT_EQ(step_to_halt(stepped).reason, StopReason::halted);
+      EXPECT_EQ(blocks.regs(), stepped.regs());
     }
   }
 }
