@@ -55,27 +55,26 @@ Kind kind_of(std::string_view name) {
 struct Match {
   std::string name;
   dos::HostName host;
-  bool stands_in = false;
 };
 
 struct Source {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
-  // A match's host name: where the DOS name is a stand-in it names no file.
+  // A match's host name, which needs no look-up again.
   std::optional<dos::HostName> host;
-  bool stands_in = false;
 };
 
 Source source_of(Match match, bool ascii) {
-  return {std::move(match.name), ascii, Kind::kFile, std::move(match.host), match.stands_in};
+  return {std::move(match.name), ascii, Kind::kFile, std::move(match.host)};
 }
 
 struct Destination {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
-  // Where the name keeps a stand-in source's name unchanged: that source's host name.
+  // Where the name keeps a source's DOS name unchanged: that source's host name (its long
+  // name, its letter case).
   std::optional<std::string> host_leaf;
 };
 
@@ -140,8 +139,7 @@ std::vector<Match> matches_of(Shell& shell, std::string_view filespec) {
   common::Run& run = shell.run();
   for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
-    found.push_back({std::string(*match), run.files.search.host_name(),
-                     run.files.search.record().stands_in});
+    found.push_back({std::string(*match), run.files.search.host_name()});
   }
   return found;
 }
@@ -392,8 +390,9 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
 Destination destination_of(std::string name, bool ascii, const Source* from = nullptr) {
   const Kind kind = kind_of(name);
   Destination destination{std::move(name), ascii, kind, std::nullopt};
-  if (kind == Kind::kFile && from != nullptr && from->stands_in && from->host &&
-      dos::keeps_stand_in(destination.name, name_part(from->name))) {
+  if (kind == Kind::kFile && from != nullptr && from->host &&
+      from->host->leaf != name_part(from->name) &&
+      dos::keeps_found_name(destination.name, name_part(from->name))) {
     destination.host_leaf = from->host->leaf;
   }
   return destination;
@@ -411,7 +410,7 @@ int join(Shell& shell, const CopyRequest& request) {
   for (const CopyName& source : request.sources) {
     const bool ascii = source.ascii.value_or(true);
     if (kind_of(source.name) != Kind::kFile) {
-      files.push_back({source.name, ascii, kind_of(source.name), std::nullopt, false});
+      files.push_back({source.name, ascii, kind_of(source.name), std::nullopt});
       continue;
     }
     for (Match& match : matches_of(shell, source.name)) {
@@ -444,7 +443,7 @@ int copy_each(Shell& shell, const CopyRequest& request) {
     }
     const Destination destination =
         destination_of(destination_name(shell, request.target, source.name), destination_ascii);
-    const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt, false};
+    const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt};
     return copier.copy({device}, destination, false, false) ? 1 : 0;
   }
   std::vector<Match> matches = matches_of(shell, source.name);
