@@ -51,10 +51,12 @@ Kind kind_of(std::string_view name) {
   return Kind::kFile;
 }
 
-// A match of a search: its DOS name and the host name the search found it by.
+// A match of a search: its DOS name, the host name the search found it by, and the name a
+// target pattern is laid over.
 struct Match {
   std::string name;
   dos::HostName host;
+  std::string pattern_name;
 };
 
 struct Source {
@@ -65,7 +67,7 @@ struct Source {
   std::optional<dos::HostName> host;
 };
 
-Source source_of(Match match, bool ascii) {
+Source source_of(Match&& match, bool ascii) {
   return {std::move(match.name), ascii, Kind::kFile, std::move(match.host)};
 }
 
@@ -139,7 +141,8 @@ std::vector<Match> matches_of(Shell& shell, std::string_view filespec) {
   common::Run& run = shell.run();
   for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
-    found.push_back({std::string(*match), run.files.search.host_name()});
+    found.push_back({std::string(*match), run.files.search.host_name(),
+                     run.files.search.name_for_patterns()});
   }
   return found;
 }
@@ -158,9 +161,10 @@ dos::DosResult<dos::HostName> resolve_destination(Shell& shell, const Destinatio
   return std::move(found->name);
 }
 
-// Where one source file goes when copied on its own.
+// Where one source file goes when copied on its own; a target pattern is laid over
+// `pattern_name`, the source's own name part or what its match gives for patterns.
 std::string destination_name(Shell& shell, const std::optional<CopyName>& target,
-                             std::string_view source) {
+                             std::string_view source, std::string_view pattern_name) {
   if (!target) return std::string(name_part(source));
   const std::string& name = target->name;
   if (kind_of(name) != Kind::kFile) return name;
@@ -170,7 +174,7 @@ std::string destination_name(Shell& shell, const std::optional<CopyName>& target
     return name + (separated ? "" : "\\") + std::string(name_part(source));
   }
   if (has_wildcard(name_part(name))) {
-    return std::string(folder_part(name)) + map_wildcard_name(name_part(name), name_part(source));
+    return std::string(folder_part(name)) + map_wildcard_name(name_part(name), pattern_name);
   }
   return name;
 }
@@ -407,6 +411,7 @@ void report_count(Shell& shell, int copied) {
 // Every match of every source into one destination.
 int join(Shell& shell, const CopyRequest& request) {
   std::vector<Source> files;
+  std::string first_pattern_name;
   for (const CopyName& source : request.sources) {
     const bool ascii = source.ascii.value_or(true);
     if (kind_of(source.name) != Kind::kFile) {
@@ -414,6 +419,7 @@ int join(Shell& shell, const CopyRequest& request) {
       continue;
     }
     for (Match& match : matches_of(shell, source.name)) {
+      if (files.empty()) first_pattern_name = match.pattern_name;
       files.push_back(source_of(std::move(match), ascii));
     }
   }
@@ -422,8 +428,11 @@ int join(Shell& shell, const CopyRequest& request) {
     return 0;
   }
   const Destination destination =
-      request.target ? destination_of(destination_name(shell, request.target, files.front().name),
-                                      request.target->ascii.value_or(true), &files.front())
+      request.target
+          ? destination_of(destination_name(shell, request.target, files.front().name,
+                                            files.front().host ? std::string_view(first_pattern_name)
+                                                               : name_part(files.front().name)),
+                           request.target->ascii.value_or(true), &files.front())
                      : destination_of(files.front().name, request.last_mode.value_or(true),
                                       &files.front());
   Copier copier(shell);
@@ -442,7 +451,8 @@ int copy_each(Shell& shell, const CopyRequest& request) {
       return 0;
     }
     const Destination destination =
-        destination_of(destination_name(shell, request.target, source.name), destination_ascii);
+        destination_of(destination_name(shell, request.target, source.name, name_part(source.name)),
+                       destination_ascii);
     const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt};
     return copier.copy({device}, destination, false, false) ? 1 : 0;
   }
@@ -454,9 +464,9 @@ int copy_each(Shell& shell, const CopyRequest& request) {
   const bool show_names = has_wildcard(source.name) || names_folder(shell, source.name);
   int copied = 0;
   for (Match& match : matches) {
+    const std::string to = destination_name(shell, request.target, match.name, match.pattern_name);
     Source from = source_of(std::move(match), source_ascii);
-    const Destination destination = destination_of(
-        destination_name(shell, request.target, from.name), destination_ascii, &from);
+    const Destination destination = destination_of(to, destination_ascii, &from);
     if (copier.copy({from}, destination, true, show_names)) {
       ++copied;
     }

@@ -111,6 +111,10 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
   return next();
 }
 
+std::string FileSearch::name_for_patterns() const {
+  return record_.aliased ? record_.name : dos_spelling(match_host_name_).name;
+}
+
 DosStatus FileSearch::next() {
   while (next_ < candidates_.size()) {
     const Candidate& candidate = candidates_[next_++];

@@ -51,6 +51,10 @@ class FileSearch {
   const SearchRecord& record() const { return record_; }
   // The host's name of that match, so a caller can open it without looking the name up again.
   HostName host_name() const { return {folder_, match_host_name_, true}; }
+  // The name a target made by a pattern ("*.BAK") takes its characters from: the host name
+  // as DOS spells it where that is the DOS name in another letter case, so "a.txt" becomes
+  // "a.BAK" as it did; else the alias, as the DOS of long-name systems made it.
+  std::string name_for_patterns() const;
 
   // How many times a folder was read for a search; tests hold it to one per search.
   std::size_t folder_reads() const { return folder_reads_; }
