@@ -18,6 +18,7 @@
 #include "common/dos_basics.h"
 #include "common/files.h"
 #include "screen/cp437.h"
+#include "testkit/long_names.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -335,6 +336,20 @@ TEST_F(NuvexTest, NamesDosCannotSpellAreCopiedUnderTheirHostNames) {
   EXPECT_EQ(nuvex("C:\\SRC\\*.TXT C:\\DST\\*.BAK").exit_code, 0);
   EXPECT_EQ(tmp.listing("DST"), "__~1.BAK __~2.BAK ab.BAK");
   EXPECT_EQ(tmp.read("DST/__~1.BAK"), "from characters code page 437 lacks");
+}
+
+// A folder of long names: "*.*" reaches every file by its DOS name, and each copy keeps its
+// host name.
+TEST_F(NuvexTest, EveryFileOfAFolderOfLongNamesIsCopied) {
+  const std::vector<testkit::LongNamedFile> files = testkit::long_named_files();
+  for (const testkit::LongNamedFile& each : files) file("SRC/" + each.host_name, each.bytes);
+  EXPECT_EQ(nuvex("C:\\SRC\\*.* C:\\DST").exit_code, 0);
+  for (const testkit::LongNamedFile& each : files) {
+    EXPECT_EQ(tmp.read("DST/" + each.host_name), each.bytes) << each.host_name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "DST"),
+                          std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(files.size()));
 }
 
 // Names and target paths past DOS's 64 bytes are copied like any other: a backup made with
