@@ -45,6 +45,15 @@ std::uint8_t attributes_of(std::string_view name, const std::string& path, const
   return attributes;
 }
 
+// A long name as DOS spells it ("?" for what it cannot) against a pattern; printable ASCII is
+// its own spelling.
+bool matches_long_name(std::string_view pattern, std::string_view host_name) {
+  if (std::all_of(host_name.begin(), host_name.end(), [](char c) { return c >= 0x20 && c <= 0x7E; })) {
+    return matches_wildcards(pattern, host_name);
+  }
+  return matches_wildcards(pattern, dos_spelling(host_name).name);
+}
+
 constexpr std::uint8_t kSpecial = attribute::kHidden | attribute::kSystem | attribute::kDirectory;
 
 struct DirCloser {
@@ -86,12 +95,11 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
     entries_.emplace_back(host_name);
     kinds_.push_back(entry->d_type);
   }
-  const std::vector<std::string_view> host_names(entries_.begin(), entries_.end());
-  std::vector<FolderDosName> dos_names = folder_dos_names(host_names);
+  const std::vector<FolderDosName>& dos_names = names.folders().search_names(folder_, entries_);
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     const std::string_view host_name = entries_[i];
     const unsigned char kind = kinds_[i];
-    FolderDosName& dos_name = dos_names[i];
+    const FolderDosName& dos_name = dos_names[i];
     if (dos_name.name.empty()) continue;  // no alias left for it
     if (host_name[0] == '.' && !want_hidden) continue;
     // Entries whose kind the listing already gives are sorted out here; links and unknown
@@ -103,10 +111,10 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
     // The DOS name is matched, and an alias's long name too, so a long name typed whole
     // finds its file as it does where it is opened.
     if (!matches_wildcards(pattern, dos_name.name) &&
-        !(dos_name.alias && matches_wildcards(pattern, dos_spelling(host_name).name))) {
+        !(dos_name.alias && matches_long_name(pattern, host_name))) {
       continue;
     }
-    candidates_.push_back({i, std::move(dos_name.name), dos_name.alias});
+    candidates_.push_back({i, dos_name.name, dos_name.alias});
   }
   return next();
 }

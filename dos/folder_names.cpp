@@ -169,6 +169,17 @@ FolderNames::Found FolderNames::find(const std::string& folder, std::string_view
   return {true, alias->second};
 }
 
+const std::vector<FolderDosName>& FolderNames::search_names(
+    const std::string& folder, const std::vector<std::string>& entries) {
+  if (searched_.folder != folder || searched_.entries != entries) {
+    searched_.folder = folder;
+    searched_.entries = entries;
+    const std::vector<std::string_view> names(entries.begin(), entries.end());
+    searched_.dos_names = folder_dos_names(names);
+  }
+  return searched_.dos_names;
+}
+
 void FolderNames::before_change(const std::string& folder) {
   Listing* listing = listing_of(folder);
   if (listing == nullptr || !listing->current || trusted(*listing)) return;

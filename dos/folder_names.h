@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/short_names.h"
+
 namespace dos {
 
 class FolderNames {
@@ -64,6 +66,12 @@ class FolderNames {
   // without looking again.
   bool opened_in_stretch(const std::string& folder) const;
 
+  // The DOS names of `entries`, a folder's names in the order a search just read them: made
+  // again only when they are not the names the last search of `folder` read, in that order
+  // (equal names are an equal folder, whatever its time says).
+  const std::vector<FolderDosName>& search_names(const std::string& folder,
+                                                 const std::vector<std::string>& entries);
+
   // How many times a folder was read; tests watch the remembering work through it.
   std::size_t reads() const { return reads_; }
 
@@ -97,6 +105,12 @@ class FolderNames {
   static void make_aliases(Listing& listing);
 
   std::vector<Listing> listings_;
+  struct Searched {
+    std::string folder;
+    std::vector<std::string> entries;
+    std::vector<FolderDosName> dos_names;
+  };
+  Searched searched_;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
   int steady_ = 0;

@@ -31,9 +31,15 @@ bool allowed_in_name(std::uint8_t byte) {
          std::string_view::npos;
 }
 
+bool is_printable_ascii(char c) { return c >= 0x20 && c <= 0x7E; }
+
 // The host name in code page 437, each character that cannot be spelled (the code page lacks
-// it, a broken sequence's byte, or a glyph of the control range) as kUnusable.
+// it, a broken sequence's byte, or a glyph of the control range) as kUnusable. Printable ASCII,
+// nearly every name, is the same in both.
 std::string spelled(std::string_view host_name) {
+  if (std::all_of(host_name.begin(), host_name.end(), is_printable_ascii)) {
+    return std::string(host_name);
+  }
   std::string bytes;
   bytes.reserve(host_name.size());
   while (!host_name.empty()) {
@@ -68,20 +74,31 @@ std::string usable(std::string_view field, std::size_t most) {
 
 }  // namespace
 
+namespace {
+
+// Whether code page 437 bytes are a DOS name in some letter case.
+bool is_dos_name(std::string_view bytes) {
+  const std::size_t dot = bytes.find('.');
+  const std::string_view base = bytes.substr(0, dot);
+  if (base.empty() || base.size() > kBaseSize || !all_allowed(base)) return false;
+  if (dot == std::string_view::npos) return true;
+  const std::string_view extension = bytes.substr(dot + 1);
+  return !extension.empty() && extension.size() <= kExtensionSize && all_allowed(extension);
+}
+
+}  // namespace
+
 std::optional<std::string> own_dos_name(std::string_view host_name) {
   if (host_name.empty() || host_name.size() > 4 * (kBaseSize + 1 + kExtensionSize)) {
     return std::nullopt;
   }
-  const std::string bytes = spelled(host_name);
-  const std::size_t dot = bytes.find('.');
-  const std::string_view base = std::string_view(bytes).substr(0, dot);
-  const std::string_view extension =
-      dot == std::string::npos ? std::string_view() : std::string_view(bytes).substr(dot + 1);
-  if (base.empty() || base.size() > kBaseSize || !all_allowed(base)) return std::nullopt;
-  if (dot != std::string::npos &&
-      (extension.empty() || extension.size() > kExtensionSize || !all_allowed(extension))) {
-    return std::nullopt;
+  // Printable ASCII is its own spelling: nothing is made for a name that is no DOS name.
+  if (std::all_of(host_name.begin(), host_name.end(), is_printable_ascii)) {
+    if (!is_dos_name(host_name)) return std::nullopt;
+    return upper_ascii(host_name);
   }
+  const std::string bytes = spelled(host_name);
+  if (!is_dos_name(bytes)) return std::nullopt;
   return upper_ascii(bytes);
 }
 
@@ -101,11 +118,12 @@ AliasBasis alias_basis(std::string_view host_name) {
 }
 
 std::string alias_of(const AliasBasis& basis, std::uint32_t number) {
-  const std::string tail = "~" + std::to_string(number);
-  if (number == 0 || tail.size() > kBaseSize) return {};
-  std::string alias = basis.base.substr(0, std::min(kAliasBaseSize, kBaseSize - tail.size()));
-  alias += tail;
-  if (!basis.extension.empty()) alias += "." + basis.extension;
+  const std::string digits = std::to_string(number);
+  if (number == 0 || digits.size() + 1 > kBaseSize) return {};
+  // Built by appending: GCC's optimiser sees overflows that cannot happen in a "+" chain here.
+  std::string alias(basis.base, 0, std::min(kAliasBaseSize, kBaseSize - 1 - digits.size()));
+  alias.append(1, '~').append(digits);
+  if (!basis.extension.empty()) alias.append(1, '.').append(basis.extension);
   return alias;
 }
 
@@ -143,8 +161,9 @@ std::vector<FolderDosName> folder_dos_names(std::span<const std::string_view> ho
   std::unordered_map<std::string, std::uint32_t> next_number;
   for (const std::size_t i : need_alias) {
     const AliasBasis basis = alias_basis(host_names[i]);
-    std::uint32_t& number = next_number.try_emplace(basis.base + '.' + basis.extension, 1)
-                                .first->second;
+    std::string key = basis.base;
+    key.append(1, '.').append(basis.extension);
+    std::uint32_t& number = next_number.try_emplace(std::move(key), 1).first->second;
     for (;; ++number) {
       std::string alias = alias_of(basis, number);
       if (alias.empty()) break;
