@@ -152,7 +152,7 @@ TEST_F(FilesTest, EmptyAndBlankFilespecsMakeNoSearch) {
 }
 
 TEST_F(FilesTest, TheMatchsRecordAndNamePartStayReadable) {
-  set_modified_time(tmp / "Docs/B.DOC", kOld);
+  set_modified_time(tmp / "Docs/b.doc", kOld);
   const std::optional<std::string_view> found = find_first(run, "C:\\DOCS\\*.DOC");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, run.files.full_name());
@@ -480,7 +480,7 @@ TEST_F(FilesTest, AnUnfinishedCopyNeverReplacesNorLooksUpToDate) {
     EXPECT_FALSE(tmp.exists("NEW.BIN"));
     // What a killed copy leaves behind is hidden: no search of the folder shows it.
     EXPECT_EQ(all_matches("C:\\*.*"),
-              (Names{"C:\\BIG.BIN", "C:\\notes.txt", "C:\\old.bin", "C:\\readme"}));
+              (Names{"C:\\BIG.BIN", "C:\\NOTES.TXT", "C:\\OLD.BIN", "C:\\README"}));
   }
 }
 
