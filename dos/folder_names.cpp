@@ -171,13 +171,26 @@ FolderNames::Found FolderNames::find(const std::string& folder, std::string_view
 
 const std::vector<FolderDosName>& FolderNames::search_names(
     const std::string& folder, const std::vector<std::string>& entries) {
-  if (searched_.folder != folder || searched_.entries != entries) {
-    searched_.folder = folder;
-    searched_.entries = entries;
-    const std::vector<std::string_view> names(entries.begin(), entries.end());
-    searched_.dos_names = folder_dos_names(names);
+  auto searched = std::find_if(searched_.begin(), searched_.end(),
+                               [&](const Searched& each) { return each.folder == folder; });
+  if (searched == searched_.end()) {
+    if (searched_.size() < kListings) {
+      searched = searched_.emplace(searched_.end());
+    } else {
+      searched = std::min_element(
+          searched_.begin(), searched_.end(),
+          [](const Searched& a, const Searched& b) { return a.last_used < b.last_used; });
+      searched->entries.clear();
+    }
+    searched->folder = folder;
   }
-  return searched_.dos_names;
+  searched->last_used = ++uses_;
+  if (searched->dos_names.size() != entries.size() || searched->entries != entries) {
+    searched->entries = entries;
+    const std::vector<std::string_view> names(entries.begin(), entries.end());
+    searched->dos_names = folder_dos_names(names);
+  }
+  return searched->dos_names;
 }
 
 void FolderNames::before_change(const std::string& folder) {

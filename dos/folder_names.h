@@ -105,12 +105,15 @@ class FolderNames {
   static void make_aliases(Listing& listing);
 
   std::vector<Listing> listings_;
+  // A few folders' DOS names, so searches that take turns between folders (a source and a
+  // target) keep theirs.
   struct Searched {
     std::string folder;
     std::vector<std::string> entries;
     std::vector<FolderDosName> dos_names;
+    std::uint64_t last_used = 0;
   };
-  Searched searched_;
+  std::vector<Searched> searched_;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
   int steady_ = 0;
