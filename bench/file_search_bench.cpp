@@ -1,7 +1,9 @@
 // File search over one big folder: a search reads the folder once and then hands out its
 // matches, so the time grows linearly with the folder's entries, whether every entry matches
-// or only one. --entries=N sets the largest folder (100,000 by default); the others are 1/8,
-// 1/4 and 1/2 of it.
+// or only one. Every name here is too long for DOS, so each has an alias: the first search of
+// the folder numbers them all ("...FirstTime", a new run each time), a later one finds the
+// folder's names as they were and keeps them. --entries=N sets the largest folder (100,000 by
+// default); the others are 1/8, 1/4 and 1/2 of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -33,15 +35,18 @@ const TempFolder& folder_of(long entries) {
   return *folder;
 }
 
-void search(benchmark::State& state, const char* filespec, bool every_entry) {
+void search(benchmark::State& state, const char* filespec, bool every_entry,
+            bool first_time = false) {
   const long entries = state.range(0);
   testkit::TestMachine machine{
       testkit::environment_of({{"DOSDECK_DRIVE_D", folder_of(entries).path()}})};
-  common::Run run(machine.machine);
+  auto run = std::make_unique<common::Run>(machine.machine);
   long found = 0;
   for (auto _ : state) {
+    if (first_time) run = std::make_unique<common::Run>(machine.machine);
     found = 0;
-    for (auto match = common::find_first(run, filespec); match; match = common::find_next(run)) {
+    for (auto match = common::find_first(*run, filespec); match;
+         match = common::find_next(*run)) {
       ++found;
     }
     benchmark::DoNotOptimize(found);
@@ -53,13 +58,18 @@ void search(benchmark::State& state, const char* filespec, bool every_entry) {
 
 void BM_SearchEveryEntry(benchmark::State& state) { search(state, "D:\\*.DAT", true); }
 void BM_SearchOneName(benchmark::State& state) { search(state, "D:\\FILE000001.DAT", false); }
+void BM_SearchOneNameFirstTime(benchmark::State& state) {
+  search(state, "D:\\FILE000001.DAT", false, true);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const long largest = bench::take_option(argc, argv, "entries", 100'000);
-  for (auto* bm : {benchmark::RegisterBenchmark("SearchEveryEntry", BM_SearchEveryEntry),
-                   benchmark::RegisterBenchmark("SearchOneName", BM_SearchOneName)}) {
+  for (auto* bm :
+       {benchmark::RegisterBenchmark("SearchEveryEntry", BM_SearchEveryEntry),
+        benchmark::RegisterBenchmark("SearchOneName", BM_SearchOneName),
+        benchmark::RegisterBenchmark("SearchOneNameFirstTime", BM_SearchOneNameFirstTime)}) {
     bm->Arg(largest / 8)->Arg(largest / 4)->Arg(largest / 2)->Arg(largest);
     bm->Complexity(benchmark::oN);
     bm->Unit(benchmark::kMillisecond);

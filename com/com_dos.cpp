@@ -271,6 +271,8 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
       return get_version(cpu);
     case 0x35:
       return get_vector(cpu);
+    case 0x1A:
+    case 0x2F:
     case 0x3C:
     case 0x3D:
     case 0x3E:
@@ -278,6 +280,8 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
     case 0x40:
     case 0x41:
     case 0x42:
+    case 0x4E:
+    case 0x4F:
       return serve_dos_files(session, cpu);
     case 0x4C:
       return session.finish(r[Reg8::al]);

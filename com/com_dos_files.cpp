@@ -1,5 +1,6 @@
-// Interrupt 21h functions 3Ch to 42h for .COM programs: create, open, close, read, write,
-// delete and move the file pointer, on the host's file services. Success clears the carry
+// Interrupt 21h file functions for .COM programs: create, open, close, read, write, delete and
+// move the file pointer (3Ch to 42h), and the search by name (find first and next, 4Eh and 4Fh,
+// into the transfer area that 1Ah sets and 2Fh gives), on the host's file services. Success clears the carry
 // flag; a failure sets it with the DOS error code in AX. Standard output written by handle
 // goes the same way as the character functions' output, and reading a standard handle reads a
 // line typed at the console, as DOS's console device gives it.
@@ -136,6 +137,60 @@ TrapResult delete_named(ComSession& session, cpu::Cpu& cpu) {
   return succeed(cpu, cpu.regs()[Reg::ax]);
 }
 
+// The match as DOS leaves it in the transfer area: 21 bytes that are the search's own (here the
+// search attribute at 12, the rest zero), the attribute, time, date, size and the DOS name with
+// its NUL in 13 bytes.
+void write_match(ComSession& session, cpu::Cpu& cpu, std::uint8_t search_attributes) {
+  cpu::Memory& memory = cpu.memory();
+  const std::uint16_t segment = session.transfer_segment;
+  const std::uint16_t area = session.transfer_offset;
+  const auto at = [&](unsigned offset) { return static_cast<std::uint16_t>(area + offset); };
+  for (unsigned i = 0; i < 21; ++i) memory.write8(segment, at(i), 0);
+  memory.write8(segment, at(12), search_attributes);
+  const dos::SearchRecord& record = session.search.record();
+  memory.write8(segment, at(21), record.attribute);
+  memory.write16(segment, at(22), record.stamp.time);
+  memory.write16(segment, at(24), record.stamp.date);
+  memory.write16(segment, at(26), static_cast<std::uint16_t>(record.size));
+  memory.write16(segment, at(28), static_cast<std::uint16_t>(record.size >> 16));
+  // A DOS name is at most 12 bytes; the rest of the field is NULs.
+  for (unsigned i = 0; i < 13; ++i) {
+    const std::uint8_t byte =
+        i < record.name.size() && i < 12 ? static_cast<std::uint8_t>(record.name[i]) : 0;
+    memory.write8(segment, at(30 + i), byte);
+  }
+}
+
+TrapResult find_match(ComSession& session, cpu::Cpu& cpu, bool first) {
+  const std::uint8_t search_attributes = static_cast<std::uint8_t>(cpu.regs()[Reg::cx]);
+  dos::DosStatus found = dos::DosFailure{dos::DosError::kNoMoreFiles};
+  if (first) {
+    const std::optional<std::string> filespec = name_at(cpu);
+    if (!filespec) return fail(cpu, dos::DosError::kPathNotFound);
+    found = session.search.first(session.names, *filespec, search_attributes);
+  } else {
+    found = session.search.next();
+  }
+  if (!found) return fail(cpu, found.error());
+  // A find next keeps the attribute the area holds from its find first.
+  const std::uint8_t kept = cpu.memory().read8(
+      session.transfer_segment, static_cast<std::uint16_t>(session.transfer_offset + 12));
+  write_match(session, cpu, first ? search_attributes : kept);
+  return succeed(cpu, 0);
+}
+
+TrapResult set_transfer_area(ComSession& session, cpu::Cpu& cpu) {
+  session.transfer_segment = cpu.regs()[Seg::ds];
+  session.transfer_offset = cpu.regs()[Reg::dx];
+  return TrapResult::served;
+}
+
+TrapResult get_transfer_area(ComSession& session, cpu::Cpu& cpu) {
+  cpu.regs()[Seg::es] = session.transfer_segment;
+  cpu.regs()[Reg::bx] = session.transfer_offset;
+  return TrapResult::served;
+}
+
 TrapResult move_pointer(ComSession& session, cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
   const dos::Handle handle = r[Reg::bx];
@@ -172,6 +227,14 @@ cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu) {
       return write_file(session, cpu);
     case 0x41:
       return delete_named(session, cpu);
+    case 0x1A:
+      return set_transfer_area(session, cpu);
+    case 0x2F:
+      return get_transfer_area(session, cpu);
+    case 0x4E:
+      return find_match(session, cpu, true);
+    case 0x4F:
+      return find_match(session, cpu, false);
     default:
       return move_pointer(session, cpu);
   }

@@ -12,10 +12,12 @@
 
 #include "cpu/cpu.h"
 #include "com/com_console.h"
+#include "com/com_loader.h"
 #include "com/com_program.h"
 #include "dos/break_watch.h"
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
+#include "dos/file_search.h"
 #include "dos/machine.h"
 
 namespace com {
@@ -88,6 +90,12 @@ class ComSession final : public cpu::InterruptHandler {
   ComKeys keys;
   ComHandles handles;
   dos::DosNames names{machine.environment};
+  // The disk transfer area (the prefix's tail area until the program sets one) and the search
+  // whose matches go there. DOS keeps a search's place in the area itself; here one search
+  // runs at a time, the latest find first's.
+  std::uint16_t transfer_segment = kComPspSegment;
+  std::uint16_t transfer_offset = 0x80;
+  dos::FileSearch search;
   // What is left of the line the console gave a read of standard input.
   std::string console_line;
   std::optional<ComEnd> end;

@@ -23,26 +23,18 @@ bool file_exists(Shell& shell, std::string_view name) {
   return common::find_first(shell.run(), name).has_value();
 }
 
-// The names a FOR set word stands for: itself, or the files its wildcards match. A match whose
-// DOS name is a stand-in is left out with a message, since the command would take it for a
-// pattern and act on every file it matches; false when one was.
-bool set_values(Shell& shell, const std::string& word, std::vector<std::string>& names) {
+// The names a FOR set word stands for: itself, or the DOS names of the files its wildcards
+// match.
+void set_values(Shell& shell, const std::string& word, std::vector<std::string>& names) {
   if (!has_wildcard(word)) {
     names.push_back(word);
-    return true;
+    return;
   }
-  bool all = true;
   common::Run& run = shell.run();
   for (std::optional<std::string_view> match = common::find_first(run, word); match;
        match = common::find_next(run)) {
-    if (run.files.search.record().stands_in) {
-      shell.print_line("No DOS name for file - " + std::string(*match));
-      all = false;
-      continue;
-    }
     names.emplace_back(*match);
   }
-  return all;
 }
 
 }  // namespace
@@ -118,10 +110,7 @@ std::uint8_t command_for(Shell& shell, std::string_view arguments) {
   // Every name is taken before the first command runs: a command that makes files could
   // otherwise meet them in the same search.
   std::vector<std::string> values;
-  bool named_all = true;
-  for (const std::string& word : parsed->set) {
-    named_all = set_values(shell, word, values) && named_all;
-  }
+  for (const std::string& word : parsed->set) set_values(shell, word, values);
   std::uint8_t code = kSucceeded;
   shell.in_for = true;
   try {
@@ -134,7 +123,7 @@ std::uint8_t command_for(Shell& shell, std::string_view arguments) {
     throw;
   }
   shell.in_for = false;
-  return named_all ? code : kFailed;
+  return code;
 }
 
 std::uint8_t command_call(Shell& shell, std::string_view arguments) {

@@ -179,7 +179,7 @@ std::uint8_t command_del(Shell& shell, std::string_view arguments) {
   for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
     ++found;
-    // By the host name the search found: a stand-in names no file.
+    // By the host name the search found, which needs no look-up again.
     if (!dos::delete_file(run.files.names, run.files.search.host_name())) {
       shell.print_line("Access denied - " + std::string(name_part(*match)));
       refused = true;
@@ -204,15 +204,16 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
   }
   common::Run& run = shell.run();
   // The matches are taken first: renaming as the search goes could meet a new name again.
-  std::vector<std::string> matches;
+  // Each is renamed by its DOS name, the new name laid over what its match gives for patterns.
+  std::vector<std::pair<std::string, std::string>> matches;
   for (std::optional<std::string_view> match = common::find_first(run, words[0]); match;
        match = common::find_next(run)) {
-    matches.emplace_back(*match);
+    matches.emplace_back(*match, run.files.search.name_for_patterns());
   }
   bool failed = matches.empty();
-  for (const std::string& from : matches) {
+  for (const auto& [from, pattern_name] : matches) {
     const std::string to =
-        std::string(folder_part(from)) + map_wildcard_name(words[1], name_part(from));
+        std::string(folder_part(from)) + map_wildcard_name(words[1], pattern_name);
     if (!dos::rename_file(run.files.names, from, to)) failed = true;
   }
   if (failed) {

@@ -51,31 +51,32 @@ Kind kind_of(std::string_view name) {
   return Kind::kFile;
 }
 
-// A match of a search: its DOS name and the host name the search found it by.
+// A match of a search: its DOS name, the host name the search found it by, and the name a
+// target pattern is laid over.
 struct Match {
   std::string name;
   dos::HostName host;
-  bool stands_in = false;
+  std::string pattern_name;
 };
 
 struct Source {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
-  // A match's host name: where the DOS name is a stand-in it names no file.
+  // A match's host name, which needs no look-up again.
   std::optional<dos::HostName> host;
-  bool stands_in = false;
 };
 
-Source source_of(Match match, bool ascii) {
-  return {std::move(match.name), ascii, Kind::kFile, std::move(match.host), match.stands_in};
+Source source_of(Match&& match, bool ascii) {
+  return {std::move(match.name), ascii, Kind::kFile, std::move(match.host)};
 }
 
 struct Destination {
   std::string name;
   bool ascii = false;
   Kind kind = Kind::kFile;
-  // Where the name keeps a stand-in source's name unchanged: that source's host name.
+  // Where the name keeps a source's DOS name unchanged: that source's host name (its long
+  // name, its letter case).
   std::optional<std::string> host_leaf;
 };
 
@@ -141,7 +142,7 @@ std::vector<Match> matches_of(Shell& shell, std::string_view filespec) {
   for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
     found.push_back({std::string(*match), run.files.search.host_name(),
-                     run.files.search.record().stands_in});
+                     run.files.search.name_for_patterns()});
   }
   return found;
 }
@@ -160,9 +161,10 @@ dos::DosResult<dos::HostName> resolve_destination(Shell& shell, const Destinatio
   return std::move(found->name);
 }
 
-// Where one source file goes when copied on its own.
+// Where one source file goes when copied on its own; a target pattern is laid over
+// `pattern_name`, the source's own name part or what its match gives for patterns.
 std::string destination_name(Shell& shell, const std::optional<CopyName>& target,
-                             std::string_view source) {
+                             std::string_view source, std::string_view pattern_name) {
   if (!target) return std::string(name_part(source));
   const std::string& name = target->name;
   if (kind_of(name) != Kind::kFile) return name;
@@ -172,7 +174,7 @@ std::string destination_name(Shell& shell, const std::optional<CopyName>& target
     return name + (separated ? "" : "\\") + std::string(name_part(source));
   }
   if (has_wildcard(name_part(name))) {
-    return std::string(folder_part(name)) + map_wildcard_name(name_part(name), name_part(source));
+    return std::string(folder_part(name)) + map_wildcard_name(name_part(name), pattern_name);
   }
   return name;
 }
@@ -392,8 +394,9 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
 Destination destination_of(std::string name, bool ascii, const Source* from = nullptr) {
   const Kind kind = kind_of(name);
   Destination destination{std::move(name), ascii, kind, std::nullopt};
-  if (kind == Kind::kFile && from != nullptr && from->stands_in && from->host &&
-      dos::keeps_stand_in(destination.name, name_part(from->name))) {
+  if (kind == Kind::kFile && from != nullptr && from->host &&
+      from->host->leaf != name_part(from->name) &&
+      dos::keeps_found_name(destination.name, name_part(from->name))) {
     destination.host_leaf = from->host->leaf;
   }
   return destination;
@@ -408,13 +411,15 @@ void report_count(Shell& shell, int copied) {
 // Every match of every source into one destination.
 int join(Shell& shell, const CopyRequest& request) {
   std::vector<Source> files;
+  std::string first_pattern_name;
   for (const CopyName& source : request.sources) {
     const bool ascii = source.ascii.value_or(true);
     if (kind_of(source.name) != Kind::kFile) {
-      files.push_back({source.name, ascii, kind_of(source.name), std::nullopt, false});
+      files.push_back({source.name, ascii, kind_of(source.name), std::nullopt});
       continue;
     }
     for (Match& match : matches_of(shell, source.name)) {
+      if (files.empty()) first_pattern_name = match.pattern_name;
       files.push_back(source_of(std::move(match), ascii));
     }
   }
@@ -423,8 +428,11 @@ int join(Shell& shell, const CopyRequest& request) {
     return 0;
   }
   const Destination destination =
-      request.target ? destination_of(destination_name(shell, request.target, files.front().name),
-                                      request.target->ascii.value_or(true), &files.front())
+      request.target
+          ? destination_of(destination_name(shell, request.target, files.front().name,
+                                            files.front().host ? std::string_view(first_pattern_name)
+                                                               : name_part(files.front().name)),
+                           request.target->ascii.value_or(true), &files.front())
                      : destination_of(files.front().name, request.last_mode.value_or(true),
                                       &files.front());
   Copier copier(shell);
@@ -443,8 +451,9 @@ int copy_each(Shell& shell, const CopyRequest& request) {
       return 0;
     }
     const Destination destination =
-        destination_of(destination_name(shell, request.target, source.name), destination_ascii);
-    const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt, false};
+        destination_of(destination_name(shell, request.target, source.name, name_part(source.name)),
+                       destination_ascii);
+    const Source device{source.name, source_ascii, kind_of(source.name), std::nullopt};
     return copier.copy({device}, destination, false, false) ? 1 : 0;
   }
   std::vector<Match> matches = matches_of(shell, source.name);
@@ -455,9 +464,9 @@ int copy_each(Shell& shell, const CopyRequest& request) {
   const bool show_names = has_wildcard(source.name) || names_folder(shell, source.name);
   int copied = 0;
   for (Match& match : matches) {
+    const std::string to = destination_name(shell, request.target, match.name, match.pattern_name);
     Source from = source_of(std::move(match), source_ascii);
-    const Destination destination = destination_of(
-        destination_name(shell, request.target, from.name), destination_ascii, &from);
+    const Destination destination = destination_of(to, destination_ascii, &from);
     if (copier.copy({from}, destination, true, show_names)) {
       ++copied;
     }

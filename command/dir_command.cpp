@@ -1,6 +1,7 @@
 // DIR: the listing in DOS's columns (name, extension, size or <DIR>, date, time), wide with /W,
 // a pause per screenful with /P, then the count and the free space. Entries come in directory
-// order, as DOS lists them; a host name that does not fit DOS's 8 + 3 columns is shown whole.
+// order, as DOS lists them, each by its DOS name; a file whose DOS name is an alias shows its long
+// host name after the time, as the DOS of long-name systems showed it (not in the wide listing).
 #include <sys/stat.h>
 
 #include <optional>
@@ -26,6 +27,8 @@ struct Entry {
   bool folder = false;
   std::uint32_t size = 0;
   dos::FileStamp stamp;
+  // The host name as DOS spells it, where the DOS name is an alias of it.
+  std::string long_name;
 };
 
 std::string padded_left(std::string text, std::size_t width) {
@@ -43,17 +46,13 @@ std::string two_digits(int value) {
          static_cast<char>('0' + value % 10);
 }
 
-// "NAME     EXT" for a name that fits 8 + 3 (and has at most one dot); any other name whole.
+// "NAME     EXT": a DOS name always fits 8 + 3.
 std::string name_columns(const std::string& name) {
   if (name == "." || name == "..") return padded_right(name, 12);
   const std::size_t dot = name.rfind('.');
   const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  if (dot != 0 && base.size() <= 8 && extension.size() <= 3 &&
-      base.find('.') == std::string::npos) {
-    return padded_right(base, 8) + " " + padded_right(extension, 3);
-  }
-  return padded_right(name, 12);
+  return padded_right(base, 8) + " " + padded_right(extension, 3);
 }
 
 std::string date_text(dos::FileStamp stamp) {
@@ -70,16 +69,16 @@ std::string time_text(dos::FileStamp stamp) {
 
 std::string entry_line(const Entry& entry) {
   std::string line = name_columns(entry.name);
-  if (line.size() > 12) line += ' ';
   line += entry.folder ? std::string(" <DIR>   ") : padded_left(std::to_string(entry.size), 9);
   line += "  " + date_text(entry.stamp) + "  " + time_text(entry.stamp);
+  if (!entry.long_name.empty()) line += " " + entry.long_name;
   return line;
 }
 
 std::optional<Entry> folder_entry(const std::string& name, const std::string& host_path) {
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
-  return Entry{name, true, 0, dos::stamp_from_host(st.st_mtim.tv_sec)};
+  return Entry{name, true, 0, dos::stamp_from_host(st.st_mtim.tv_sec), {}};
 }
 
 // Prints lines, pausing after each screenful when asked to.
@@ -190,7 +189,8 @@ std::vector<Entry> read_entries(dos::DosNames& names, const DirTarget& target) {
        status; status = search.next()) {
     const dos::SearchRecord& record = search.record();
     entries.push_back({record.name, (record.attribute & dos::attribute::kDirectory) != 0,
-                       record.size, record.stamp});
+                       record.size, record.stamp,
+                       record.aliased ? dos::dos_spelling(search.host_name().leaf).name : ""});
   }
   return entries;
 }

@@ -28,9 +28,7 @@ struct FileState {
   dos::DosNames names;
   dos::FileSearch search;
   WorkPath work_path;
-  // The filespec's folder part and the found name: a host name may be longer than DOS's 64
-  // bytes hold, and such a file is found like any other (at most the folder part, 63 bytes,
-  // and a host name, 255).
+  // The filespec's folder part and the found DOS name (at most 63 bytes and 12).
   std::string match;
   std::size_t name_part = 0;
   CopyObserver* copy_observer = nullptr;

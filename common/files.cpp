@@ -194,20 +194,19 @@ dos::DosResult<dos::OpenFile> open_source(dos::DosNames& names,
   return dos::open_file(names, name->name, dos::Access::kRead);
 }
 
-// What a search found: its stamp, and its host name, which needs no look-up again; where its
-// DOS name is a stand-in, that name too.
+// What a search found: its stamp, its host name, which needs no look-up again, and its DOS name.
 struct FoundSource {
   dos::FileStamp stamp;
   dos::HostName name;
-  std::optional<std::string_view> stand_in;
+  std::string_view dos_name;
 };
 
-// The target's name. A target that keeps a stand-in source's name (copied into a folder, or
-// under "*.*") is the host name the source has; any other name holding a stand-in is a pattern
-// and resolves to none.
+// The target's name. A target that keeps the source's DOS name (copied into a folder, or under
+// "*.*") is the host name the source has, long name and letter case.
 dos::DosResult<dos::LookedUpName> look_up_target(FileState& files, std::string_view target,
                                                  const std::optional<FoundSource>& found) {
-  if (found && found->stand_in && dos::keeps_stand_in(target, *found->stand_in)) {
+  if (found && found->name.leaf != found->dos_name &&
+      dos::keeps_found_name(target, found->dos_name)) {
     return files.names.look_up_host_leaf(dos::folder_part(target), found->name.leaf);
   }
   return files.names.look_up(target);
@@ -269,9 +268,7 @@ CopyResult copy_match(Run& run, std::string_view target, CopyRule rule) {
   check_break(run);
   const dos::SearchRecord& record = run.files.search.record();
   return copy_one(run, run.files.full_name(), text_bytes(target), rule,
-                  FoundSource{record.stamp, run.files.search.host_name(),
-                              record.stands_in ? std::optional(run.files.found_name())
-                                               : std::nullopt});
+                  FoundSource{record.stamp, run.files.search.host_name(), record.name});
 }
 
 void report_dos_error(Run& run, std::uint16_t code) {
@@ -311,7 +308,7 @@ int delete_matches(Run& run, std::string_view filespec) {
   int deleted = 0;
   for (std::optional<std::string_view> match = find_first(run, filespec); match;
        match = find_next(run)) {
-    // By the host name the search found: a stand-in names no file.
+    // By the host name the search found, which needs no look-up again.
     if (dos::delete_file(run.files.names, run.files.search.host_name())) ++deleted;
   }
   return deleted;

@@ -24,8 +24,8 @@ using dos::name_part_start;
 // and folder followed by the found name. Not found for an empty or blank filespec; a filespec
 // ending in "\" searches "*.*" there; one without wildcards in its last part that finds nothing
 // is tried once more as a folder. Filespecs that do not fit the 64-byte work path are not
-// found; a match is found whatever the length of its name, which may pass what a text holds
-// (act on it by the search's host name). The name stays valid until the next search.
+// found; a match is named by its DOS name (dos/short_names.h), whatever the length of its host
+// name. The name stays valid until the next search.
 std::optional<std::string_view> find_first(Run& run, std::string_view filespec);
 // The next match of the latest find_first.
 std::optional<std::string_view> find_next(Run& run);
@@ -36,7 +36,7 @@ std::uint32_t found_size(const Run& run);
 std::uint64_t found_host_size(const Run& run);
 
 // At most `most` bytes from the start of the match of the latest find_first or find_next, read
-// by the host name the search found (a stand-in names no file).
+// by the host name the search found.
 dos::DosResult<std::string> read_match(Run& run, std::size_t most);
 
 // Whether `pattern` names an existing folder: a name without wildcards whose last part is a

@@ -87,8 +87,8 @@ std::string_view without_trailing_dots(std::string_view part) {
   return part;
 }
 
-bool keeps_stand_in(std::string_view target, std::string_view stand_in) {
-  return without_trailing_dots(name_part(target)) == without_trailing_dots(stand_in);
+bool keeps_found_name(std::string_view target, std::string_view found) {
+  return without_trailing_dots(name_part(target)) == without_trailing_dots(found);
 }
 
 std::string host_spelling(std::string_view dos_name) {

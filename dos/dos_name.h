@@ -7,11 +7,9 @@
 // resolves to the same file again. (Text that is not a name, the words of a command line handed
 // to a host program, keeps its control bytes as they are: see split_command_line.)
 //
-// A host name a DOS program cannot spell exactly (a character code page 437 lacks, bytes that
-// are not UTF-8, a "\" or ":") gets a stand-in: each such character, and each byte of a broken
-// sequence, shows as "?". A stand-in is never a way back to its file: "?" is a wildcard, so a
-// name typed with one is a pattern, and a search matches the file again, keeping its real host
-// name in the search record.
+// What DOS and its programs see of a host folder is each name's DOS name, its own or an alias
+// (dos/short_names.h). The long host name is spelled for DOS only to be matched and shown: a
+// character code page 437 lacks, each byte of a broken sequence, a "\" or ":" show as "?".
 #pragma once
 
 #include <cstddef>
@@ -48,15 +46,16 @@ std::string_view folder_part(std::string_view name);
 // A name part without its trailing dots: "REPORT." names REPORT, which has no extension.
 std::string_view without_trailing_dots(std::string_view part);
 
-// Whether the last part of `target` is the stand-in `stand_in` unchanged (trailing dots aside),
-// so that it stands for the same host name as the match it came from: a copy into a folder or
-// under "*.*" keeps the source's host name; a name made otherwise from a stand-in is a pattern.
-bool keeps_stand_in(std::string_view target, std::string_view stand_in);
+// Whether the last part of `target` is a search match's DOS name `found` unchanged (trailing
+// dots aside), so that it stands for the same host name as the match: a copy into a folder or
+// under "*.*" keeps the source's host name (its long name, its letter case), as the DOS of
+// long-name systems kept it.
+bool keeps_found_name(std::string_view target, std::string_view found);
 
 // The host's UTF-8 spelling of a DOS name (code page 437).
 std::string host_spelling(std::string_view dos_name);
 
-// The DOS spelling of a host name: `exact` when it names the file back, else with stand-ins.
+// The DOS spelling of a host name, "?" for what it cannot spell: `exact` when it spells all.
 struct DosSpelling {
   std::string name;
   bool exact = true;

@@ -32,19 +32,18 @@ struct SearchRecord {
   std::uint32_t size = 0;
   // The whole size, for sums that must not wrap.
   std::uint64_t host_size = 0;
-  // Code page 437, spelled as on disk; where DOS cannot spell the host name, its stand-in
-  // (dos/dos_name.h), which names no file: the host name is the search's to give.
+  // The DOS name (dos/short_names.h): code page 437, upper case, at most 8 + 3 characters.
   std::string name;
-  bool stands_in = false;
+  // Whether that name is an alias, the host name being no DOS name.
+  bool aliased = false;
 };
 
 class FileSearch {
  public:
   // Starts a search: `filespec` is a folder (optional) and a name pattern, as DOS takes it.
   // Hidden, system and directory entries are found only when their bits are in
-  // `search_attributes`; ordinary files, read-only ones included, always are. A name a DOS
-  // program could not give back (a "\" in it, a character code page 437 lacks, bytes that are
-  // not UTF-8) is found by its stand-in, "?" for each such character.
+  // `search_attributes`; ordinary files, read-only ones included, always are. Every entry is
+  // found by its DOS name; one with an alias by its long name too.
   DosStatus first(DosNames& names, std::string_view filespec, std::uint8_t search_attributes);
   // kNoMoreFiles when the search has no further match.
   DosStatus next();
@@ -52,21 +51,28 @@ class FileSearch {
   const SearchRecord& record() const { return record_; }
   // The host's name of that match, so a caller can open it without looking the name up again.
   HostName host_name() const { return {folder_, match_host_name_, true}; }
+  // The name a target made by a pattern ("*.BAK") takes its characters from: the host name
+  // as DOS spells it where that is the DOS name in another letter case, so "a.txt" becomes
+  // "a.BAK" as it did; else the alias, as the DOS of long-name systems made it.
+  std::string name_for_patterns() const;
 
   // How many times a folder was read for a search; tests hold it to one per search.
   std::size_t folder_reads() const { return folder_reads_; }
 
  private:
   struct Candidate {
-    std::string host_name;
-    std::string dos_name;  // empty when it is spelled as the host name
-    bool stands_in = false;
+    std::size_t entry = 0;  // in entries_
+    std::string dos_name;
+    bool aliased = false;
   };
 
   std::string folder_;
   // The folder, open while its candidates are looked at: each is looked up from it by its own
   // name, not by its whole path again.
   FileHandle folder_handle_;
+  // The folder's names and their kinds as the listing gives them, for the search's life.
+  std::vector<std::string> entries_;
+  std::vector<unsigned char> kinds_;
   std::vector<Candidate> candidates_;
   std::size_t next_ = 0;
   std::uint8_t search_attributes_ = 0;

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "dos/dos_name.h"
+#include "dos/short_names.h"
 
 namespace dos {
 
@@ -94,6 +95,9 @@ FolderNames::Listing* FolderNames::read_folder(const std::string& folder,
     listing->folder = folder;
   }
   listing->names.clear();
+  listing->entries.clear();
+  listing->aliases.clear();
+  listing->aliases_current = false;
   listing->seen_in_stretch = 0;
   // The stamp was taken before reading, so a change during the read shows next time.
   listing->stamp = stamp;
@@ -101,8 +105,40 @@ FolderNames::Listing* FolderNames::read_folder(const std::string& folder,
   while (const dirent* entry = readdir(dir.get())) {
     if (is_dot_entry(entry->d_name)) continue;
     keep_lowest(listing->names, upper_ascii(entry->d_name), entry->d_name);
+    listing->entries.emplace_back(entry->d_name);
   }
   return listing;
+}
+
+void FolderNames::make_aliases(Listing& listing) {
+  listing.aliases.clear();
+  const std::vector<std::string_view> entries(listing.entries.begin(), listing.entries.end());
+  const std::vector<FolderDosName> dos_names = folder_dos_names(entries);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    // A name that is its own DOS name is found by its folded name already.
+    if (!dos_names[i].alias || dos_names[i].name.empty()) continue;
+    listing.aliases.emplace(upper_ascii(host_spelling(dos_names[i].name)), entries[i]);
+  }
+  listing.aliases_current = true;
+}
+
+// A name this process put into the folder. One that is its own DOS name, new in every letter
+// case and no alias's, changes no alias; any other may, and the aliases are made again when
+// one is next looked for.
+void FolderNames::note_added(Listing& listing, std::string_view name) {
+  const std::string key = upper_ascii(name);
+  const bool new_name = listing.names.find(key) == listing.names.end();
+  // A file made again over one of the same name is no new entry (only a name that shares its
+  // folded form with another costs a look through the entries).
+  if (!new_name && std::find(listing.entries.begin(), listing.entries.end(), name) !=
+                       listing.entries.end()) {
+    return;
+  }
+  if (!new_name || !own_dos_name(name) || listing.aliases.count(key) != 0) {
+    listing.aliases_current = false;
+  }
+  keep_lowest(listing.names, key, name);
+  listing.entries.emplace_back(name);
 }
 
 std::optional<FolderNames::FolderStamp> FolderNames::stamp_of(const std::string& folder) {
@@ -123,9 +159,38 @@ FolderNames::Found FolderNames::find(const std::string& folder, std::string_view
     if (steady_ > 0) listing->seen_in_stretch = stretch_;
   }
   listing->last_used = ++uses_;
-  auto it = listing->names.find(upper_ascii(name));
-  if (it == listing->names.end()) return {true, std::nullopt};
-  return {true, it->second};
+  const std::string key = upper_ascii(name);
+  auto it = listing->names.find(key);
+  if (it != listing->names.end()) return {true, it->second};
+  if (!may_be_alias(key)) return {true, std::nullopt};
+  if (!listing->aliases_current) make_aliases(*listing);
+  auto alias = listing->aliases.find(key);
+  if (alias == listing->aliases.end()) return {true, std::nullopt};
+  return {true, alias->second};
+}
+
+const std::vector<FolderDosName>& FolderNames::search_names(
+    const std::string& folder, const std::vector<std::string>& entries) {
+  auto searched = std::find_if(searched_.begin(), searched_.end(),
+                               [&](const Searched& each) { return each.folder == folder; });
+  if (searched == searched_.end()) {
+    if (searched_.size() < kListings) {
+      searched = searched_.emplace(searched_.end());
+    } else {
+      searched = std::min_element(
+          searched_.begin(), searched_.end(),
+          [](const Searched& a, const Searched& b) { return a.last_used < b.last_used; });
+      searched->entries.clear();
+    }
+    searched->folder = folder;
+  }
+  searched->last_used = ++uses_;
+  if (searched->dos_names.size() != entries.size() || searched->entries != entries) {
+    searched->entries = entries;
+    const std::vector<std::string_view> names(entries.begin(), entries.end());
+    searched->dos_names = folder_dos_names(names);
+  }
+  return searched->dos_names;
 }
 
 void FolderNames::before_change(const std::string& folder) {
@@ -139,7 +204,7 @@ void FolderNames::added(const std::string& folder, std::string_view name) {
   Listing* listing = listing_of(folder);
   if (listing == nullptr || !listing->current) return;
   if (trusted(*listing)) {
-    keep_lowest(listing->names, upper_ascii(name), name);
+    note_added(*listing, name);
     return;
   }
   const std::optional<FolderStamp> stamp = stamp_of(folder);
@@ -147,7 +212,7 @@ void FolderNames::added(const std::string& folder, std::string_view name) {
     listing->current = false;
     return;
   }
-  keep_lowest(listing->names, upper_ascii(name), name);
+  note_added(*listing, name);
   listing->stamp = *stamp;
 }
 
@@ -161,6 +226,10 @@ void FolderNames::renamed(const std::string& folder, std::string_view from, std:
     return;
   }
   listing->names.erase(it);
+  const auto entry = std::find(listing->entries.begin(), listing->entries.end(), from);
+  if (entry != listing->entries.end()) listing->entries.erase(entry);
+  // A name gone may free an alias another name takes.
+  listing->aliases_current = false;
   added(folder, to);
 }
 

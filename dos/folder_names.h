@@ -1,5 +1,6 @@
 // The names a host folder holds, keyed with ASCII letter case folded, so that a DOS name finds
-// its file whatever the letter case on disk. A folder is read once and remembered while its
+// its file whatever the letter case on disk, and the aliases of the names that are no DOS names
+// (dos/short_names.h), made when an alias is first looked for and kept with the listing. A folder is read once and remembered while its
 // modification time stays the same; changes this process makes itself are noted as they happen,
 // so creating many files in one folder never reads that folder again for each one. During a
 // steady stretch (one copy of many files) a folder is not even looked at again: its listing,
@@ -15,6 +16,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "dos/short_names.h"
+
 namespace dos {
 
 class FolderNames {
@@ -25,7 +28,8 @@ class FolderNames {
     std::optional<std::string> name;
   };
   // The entry of `folder` whose name equals `name` with ASCII case folded; when several do,
-  // the lowest in byte order, so the answer never depends on the order of the folder.
+  // the lowest in byte order, so the answer never depends on the order of the folder. Else
+  // the entry whose alias `name` is.
   Found find(const std::string& folder, std::string_view name);
   // Called right before this process changes `folder`: a remembered listing that is no longer
   // current is dropped, so `added` never vouches for changes made by someone else.
@@ -62,6 +66,12 @@ class FolderNames {
   // without looking again.
   bool opened_in_stretch(const std::string& folder) const;
 
+  // The DOS names of `entries`, a folder's names in the order a search just read them: made
+  // again only when they are not the names the last search of `folder` read, in that order
+  // (equal names are an equal folder, whatever its time says).
+  const std::vector<FolderDosName>& search_names(const std::string& folder,
+                                                 const std::vector<std::string>& entries);
+
   // How many times a folder was read; tests watch the remembering work through it.
   std::size_t reads() const { return reads_; }
 
@@ -77,6 +87,10 @@ class FolderNames {
     FolderStamp stamp;
     bool current = false;
     std::unordered_map<std::string, std::string> names;  // folded name -> name on disk
+    std::vector<std::string> entries;                    // every name on disk
+    // Host spelling of an alias -> name on disk; made afresh after the names changed.
+    std::unordered_map<std::string, std::string> aliases;
+    bool aliases_current = false;
     std::uint64_t last_used = 0;
     // The steady stretch in which the folder's time was last seen to match (0: none).
     std::uint64_t seen_in_stretch = 0;
@@ -87,8 +101,19 @@ class FolderNames {
   bool trusted(const Listing& listing) const;
   static std::optional<FolderStamp> stamp_of(const std::string& folder);
   Listing* read_folder(const std::string& folder, const FolderStamp& stamp);
+  static void note_added(Listing& listing, std::string_view name);
+  static void make_aliases(Listing& listing);
 
   std::vector<Listing> listings_;
+  // A few folders' DOS names, so searches that take turns between folders (a source and a
+  // target) keep theirs.
+  struct Searched {
+    std::string folder;
+    std::vector<std::string> entries;
+    std::vector<FolderDosName> dos_names;
+    std::uint64_t last_used = 0;
+  };
+  std::vector<Searched> searched_;
   std::uint64_t uses_ = 0;
   std::size_t reads_ = 0;
   int steady_ = 0;

@@ -1,7 +1,7 @@
 // DOS wildcards and filespecs from arbitrary bytes. The input is a pattern and a name split at
 // the first NUL: matching must agree with its own rules whatever the letter case, and a search
-// for any filespec on a small temporary drive must keep its full names inside the 64-byte
-// work path.
+// for any filespec on a small temporary drive must give DOS names, its full names inside the
+// 64-byte work path and a name of 12 bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testkit::ScopedCurrentDirectory cwd{drive->folder.path()};
   for (auto found = common::find_first(drive->run, input); found;
        found = common::find_next(drive->run)) {
-    // The filespec's folder part (within the work path) and a host name (255 bytes at most).
-    if (found->size() > common::WorkPath::kCapacity + 255) std::abort();
+    // The filespec's folder part (within the work path) and a DOS name (12 bytes at most).
+    if (found->size() > common::WorkPath::kCapacity + 12) std::abort();
+    if (drive->run.files.found_name().size() > 12) std::abort();
     if (drive->run.files.full_name() != *found) std::abort();
   }
   return 0;

@@ -180,10 +180,15 @@ CopyTally copy_found_matches(common::Run& run, std::optional<std::string_view> f
   common::FileState& files = run.files;
   // What the pattern names cannot change while files are copied, so it is looked up once.
   const bool folder = common::names_folder(run, target);
+  const bool laid_over = !folder && dos::has_wildcard(dos::name_part(target));
   // One copy run: the target folder is looked up once, not once per file.
   const dos::FolderNames::Steady steady(files.names.folders());
   for (std::optional<std::string_view> match = first; match; match = common::find_next(run)) {
-    const std::optional<TargetName> to = make_target_name(target, folder, files.found_name());
+    // A wildcard pattern is laid over what the match gives for patterns; anywhere else the
+    // copy keeps the match's DOS name, and so its host name.
+    const std::optional<TargetName> to = make_target_name(
+        target, folder,
+        laid_over ? files.search.name_for_patterns() : std::string(files.found_name()));
     if (!to) {
       // DOS answers a path too long for its buffer as one it cannot find.
       report_failure(run, dos::DosError::kPathNotFound, *match, target);

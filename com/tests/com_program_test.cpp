@@ -11,12 +11,14 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "cpu/tests/machine.h"
 #include "com/com_console.h"
+#include "testkit/long_names.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -464,6 +466,51 @@ TEST_F(ComProgramTest, AnEmptyWriteEndsTheFileAndDeleteRemovesOne) {
   EXPECT_EQ(run(c.build()), 0);
   EXPECT_EQ(folder.read("DATA.TXT"), "0123");
   EXPECT_FALSE(folder.exists("GONE.TXT"));
+}
+
+// A find first / find next loop prints the name DOS leaves in the transfer area for each match:
+// every file of a folder of long names, each once, by its DOS name. The program sets its own
+// transfer area, and reads a file by one of the names found.
+TEST_F(ComProgramTest, AFindLoopReachesEveryFileByItsDosName) {
+  const std::vector<testkit::LongNamedFile> files = testkit::long_named_files();
+  for (const testkit::LongNamedFile& file : files) folder.write(file.host_name, file.bytes);
+  Code c;
+  c.emit({0xB4, 0x1A});  // MOV AH,1Ah
+  c.emit_with_address({0xBA}, "area");
+  c.emit({0xCD, 0x21});
+  c.emit({0xB4, 0x4E, 0x31, 0xC9});  // MOV AH,4Eh ; XOR CX,CX
+  c.emit_with_address({0xBA}, "pattern");
+  c.emit({0xCD, 0x21});
+  c.short_to(0x72, "done");
+  c.label("match");
+  c.emit_with_address({0xBE}, "found_name");  // MOV SI,found_name
+  c.label("print");
+  c.emit({0xAC, 0x08, 0xC0});  // LODSB ; OR AL,AL
+  c.short_to(0x74, "end_of_name");
+  c.emit({0x88, 0xC2, 0xB4, 0x02, 0xCD, 0x21});  // MOV DL,AL ; MOV AH,2 ; INT 21h
+  c.short_to(0xEB, "print");
+  c.label("end_of_name");
+  c.emit({0xB4, 0x02, 0xB2, '\n', 0xCD, 0x21});  // MOV AH,2 ; MOV DL,0Ah ; INT 21h
+  c.emit({0xB4, 0x4F, 0xCD, 0x21});              // MOV AH,4Fh ; INT 21h
+  c.short_to(0x73, "match");
+  c.label("done");
+  c.emit({0xB4, 0x4C, 0xCD, 0x21});  // exit with AL, 12h after the last match
+  c.label("pattern");
+  c.text(std::string("*.*", 4));
+  c.label("area");
+  c.text(std::string(30, '\0'));
+  c.label("found_name");
+  c.text(std::string(13, '\0'));
+
+  EXPECT_EQ(run(c.build()), 0x12);
+  std::multiset<std::string> found;
+  std::string names = output();
+  for (std::size_t end; (end = names.find('\n')) != std::string::npos; names.erase(0, end + 1)) {
+    found.insert(names.substr(0, end));
+  }
+  std::multiset<std::string> expected;
+  for (const testkit::LongNamedFile& file : files) expected.insert(file.dos_name);
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(ComProgramTest, BiosVideoDrawsAfterWhatDosWroteBeforeIt) {

@@ -49,8 +49,8 @@ TEST_F(DriveRootTest, ReadingPastTheRootReadsTheRoot) {
 
   const std::string listing = command("dir ..\\..\\");
   EXPECT_NE(listing.find(" Directory of  C:\\\r\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("inside"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("outside"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("INSIDE"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("OUTSIDE"), std::string::npos) << listing;
 }
 
 TEST_F(DriveRootTest, WritingPastTheRootWritesAtTheRoot) {

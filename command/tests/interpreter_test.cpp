@@ -19,8 +19,10 @@
 
 #include "common/programs.h"
 #include "common/run.h"
+#include "dos/dos_name.h"
 #include "dos/dos_time.h"
 #include "dos/programs.h"
+#include "testkit/long_names.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -74,10 +76,10 @@ TEST_F(InterpreterTest, CopyJoinsByteForByte) {
   const Case cases[] = {
       // The screen file: header unchanged, the text up to its first 1Ah, one 1Ah.
       {"copy head.tmp /b + text.txt /a out.bin", std::string("HDR\x1a\x00\x01text\r\n\x1a", 13),
-       "head.tmp\r\ntext.txt\r\n"},
-      {"copy a.txt+b.txt out.bin", "alpha\r\nmore\x1a", "a.txt\r\nb.txt\r\n"},
-      {"copy /b a.txt+b.txt out.bin", "alpha\r\nmore\x1atail", "a.txt\r\nb.txt\r\n"},
-      {"copy a.txt + b.txt out.bin /b", "alpha\r\nmore", "a.txt\r\nb.txt\r\n"},
+       "HEAD.TMP\r\nTEXT.TXT\r\n"},
+      {"copy a.txt+b.txt out.bin", "alpha\r\nmore\x1a", "A.TXT\r\nB.TXT\r\n"},
+      {"copy /b a.txt+b.txt out.bin", "alpha\r\nmore\x1atail", "A.TXT\r\nB.TXT\r\n"},
+      {"copy a.txt + b.txt out.bin /b", "alpha\r\nmore", "A.TXT\r\nB.TXT\r\n"},
       {"copy b.txt out.bin", "more\x1atail", ""},
       {"copy b.txt out.bin /a", "more\x1atail\x1a", ""},
       {"copy b.txt /a out.bin", "more\x1a", ""},
@@ -106,7 +108,7 @@ TEST_F(InterpreterTest, AWildcardJoinsInDirectoryOrder) {
   std::string names;
   for (const auto& entry : std::filesystem::directory_iterator(tmp / "parts")) {
     expected += entry.path().filename().string() + "|";
-    names += "parts\\" + entry.path().filename().string() + "\r\n";
+    names += "parts\\" + dos::upper_ascii(entry.path().filename().string()) + "\r\n";
   }
   const Outcome outcome = command("copy /b parts\\*.dat all.bin");
   EXPECT_EQ(tmp.read("all.bin"), expected);
@@ -201,12 +203,12 @@ class DirTest : public InterpreterTest {
         "..           <DIR>      3-15-91   2:05p\r\n";
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
       const std::string name = entry.path().filename().string();
-      if (name == "a.txt") lines += "a        txt        7   3-15-91   2:05p\r\n";
+      if (name == "a.txt") lines += "A        TXT        7   3-15-91   2:05p\r\n";
       if (name == "README") lines += "README        1234567   3-15-91   2:05p\r\n";
       if (name == "LongFileName.text") {
-        lines += "LongFileName.text         0   3-15-91   2:05p\r\n";
+        lines += "LONGFI~1 TEX        0   3-15-91   2:05p LongFileName.text\r\n";
       }
-      if (name == "Sub") lines += "Sub          <DIR>      3-15-91   2:05p\r\n";
+      if (name == "Sub") lines += "SUB          <DIR>      3-15-91   2:05p\r\n";
     }
     return lines;
   }
@@ -245,7 +247,7 @@ TEST_F(DirTest, PatternsWideAndNothingFound) {
   const std::string header =
       "\r\n Volume in drive C has no label\r\n Directory of  C:\\list\r\n\r\n";
   EXPECT_EQ(without_free_bytes(command("dir list\\a").output),
-            header + "a        txt        7   3-15-91   2:05p\r\n        1 File(s) bytes free\r\n");
+            header + "A        TXT        7   3-15-91   2:05p\r\n        1 File(s) bytes free\r\n");
   const Outcome none = command("dir list\\*.xyz");
   EXPECT_EQ(none.output, header + "File not found\r\n");
   EXPECT_EQ(none.exit_code, 1);
@@ -254,10 +256,10 @@ TEST_F(DirTest, PatternsWideAndNothingFound) {
   std::vector<std::string> columns = {".           ", "..          "};
   for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
     const std::string name = entry.path().filename().string();
-    if (name == "a.txt") columns.push_back("a        txt");
+    if (name == "a.txt") columns.push_back("A        TXT");
     if (name == "README") columns.push_back("README      ");
-    if (name == "LongFileName.text") columns.push_back("LongFileName.text");
-    if (name == "Sub") columns.push_back("Sub         ");
+    if (name == "LongFileName.text") columns.push_back("LONGFI~1 TEX");
+    if (name == "Sub") columns.push_back("SUB         ");
   }
   std::string wide;
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -357,10 +359,9 @@ TEST_F(InterpreterTest, FilesAndFolders) {
   EXPECT_EQ(command("cd nowhere").output, "Invalid directory\r\n");
 }
 
-// Host names DOS cannot spell, both shown as "??.txt": DIR lists them, COPY and DEL act on
-// each by its own host name, and FOR, whose command would take a stand-in for a pattern,
-// leaves them out and says so.
-TEST_F(InterpreterTest, NamesDosCannotSpell) {
+// Host names DOS cannot spell have aliases: DIR lists them with their host names spelled with
+// "?" after them, COPY, TYPE, FOR and DEL act on each as any other file.
+TEST_F(InterpreterTest, NamesDosCannotSpellGoByTheirAliases) {
   const std::string japanese = "\u65e5\u672c.txt";
   const std::string broken = "\xff\xfe.txt";
   tmp.make_folder("odd");
@@ -371,22 +372,71 @@ TEST_F(InterpreterTest, NamesDosCannotSpell) {
   tmp.write("odd/keep.doc", "k");
 
   const std::string listed = command("dir odd\\*.txt").output;
-  EXPECT_EQ(std::count(listed.begin(), listed.end(), '?'), 4) << listed;
-  EXPECT_NE(listed.find("??       txt        1 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\r\n__~1     TXT        1 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\r\n__~2     TXT        1 "), std::string::npos) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '?'), 4) << "the host names after them";
   EXPECT_NE(listed.find("        3 File(s)"), std::string::npos) << listed;
 
   EXPECT_EQ(command("copy odd\\*.txt out").exit_code, 0);
   EXPECT_EQ(tmp.read("out/" + japanese), "j");
   EXPECT_EQ(tmp.read("out/" + broken), "b");
   EXPECT_EQ(tmp.read("out/abc.txt"), "c");
+  EXPECT_EQ(command("type odd\\__~1.txt").output, "j");
 
   const Outcome each = command("for %f in (odd\\*.txt) do type %f");
-  const std::string left_out = "No DOS name for file - odd\\??.txt\r\n";
-  EXPECT_EQ(each.output, left_out + left_out + "c");
-  EXPECT_EQ(each.exit_code, 1);
+  std::string typed = each.output;
+  std::sort(typed.begin(), typed.end());
+  EXPECT_EQ(typed, "bcj");
+  EXPECT_EQ(each.exit_code, 0);
 
-  EXPECT_EQ(command("del odd\\??.txt").output, "");
+  EXPECT_EQ(command("del odd\\??.txt").output, "") << "a long name is matched too";
   EXPECT_EQ(tmp.listing("odd"), "abc.txt keep.doc");
+}
+
+// A folder of long names, short names and names past 64 characters: DIR lists each once by its
+// DOS name in DOS's columns, the host name after it where that is an alias; COPY *.* and
+// DEL *.* reach every file, and each is typed by its alias.
+TEST_F(InterpreterTest, EveryHostFileHasADosName) {
+  tmp.make_folder("long");
+  tmp.make_folder("copies");
+  const std::vector<testkit::LongNamedFile> files = testkit::long_named_files();
+  for (const testkit::LongNamedFile& file : files) tmp.write("long/" + file.host_name, file.bytes);
+
+  const std::string listed = command("dir long").output;
+  EXPECT_NE(listed.find("        " + std::to_string(files.size() + 2) + " File(s)"),
+            std::string::npos)
+      << listed;
+  for (const testkit::LongNamedFile& file : files) {
+    SCOPED_TRACE(file.host_name);
+    const std::size_t dot = file.dos_name.find('.');
+    std::string columns = file.dos_name.substr(0, dot);
+    columns.resize(9, ' ');
+    columns += file.dos_name.substr(dot + 1);
+    columns.resize(12, ' ');
+    const std::string size = std::to_string(file.bytes.size());
+    std::string line = "\r\n" + columns + std::string(9 - size.size(), ' ') + size + "  ";
+    const std::size_t at = listed.find(line);
+    ASSERT_NE(at, std::string::npos) << listed;
+    EXPECT_EQ(listed.find(line, at + 1), std::string::npos) << "listed once";
+    const std::size_t end = listed.find("\r\n", at + 2);
+    const std::string after_time = listed.substr(at + line.size() + 16, end - at - line.size() - 16);
+    EXPECT_EQ(after_time, file.dos_name == dos::upper_ascii(file.host_name)
+                              ? ""
+                              : " " + file.host_name);
+
+    EXPECT_EQ(command("type long\\" + file.dos_name).output, file.bytes);
+  }
+
+  EXPECT_EQ(command("copy long\\*.* copies").exit_code, 0);
+  for (const testkit::LongNamedFile& file : files) {
+    EXPECT_EQ(tmp.read("copies/" + file.host_name), file.bytes) << file.host_name;
+  }
+  EXPECT_EQ(command("type long\\CMakeLists.txt").output, "CMakeLists.txt\r\n")
+      << "a long name typed whole";
+
+  tm.keyboard.type("y\r");
+  command("del copies\\*.*");
+  EXPECT_EQ(tmp.listing("copies"), "");
 }
 
 TEST_F(InterpreterTest, SetAndPath) {

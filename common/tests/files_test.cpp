@@ -122,17 +122,17 @@ TEST_F(FilesTest, FindFirstFollowsTheFilespecRules) {
       {"", {}},
       {" ", {}},
       {"   ", {}},
-      {"C:\\DOCS\\", {"C:\\DOCS\\a.txt", "C:\\DOCS\\b.doc"}},
-      {"C:\\DOCS", {"C:\\DOCS\\a.txt", "C:\\DOCS\\b.doc"}},
-      {"c:/docs/", {"c:/docs/a.txt", "c:/docs/b.doc"}},
-      {"C:", {"C:\\notes.txt", "C:\\readme"}},
-      {"C:\\", {"C:\\notes.txt", "C:\\readme"}},
-      {"DOCS", {"DOCS\\a.txt", "DOCS\\b.doc"}},
-      {"DOCS\\..", {"DOCS\\..\\notes.txt", "DOCS\\..\\readme"}},
-      {"C:\\DOCS\\*.DOC", {"C:\\DOCS\\b.doc"}},
-      {"C:\\DOCS\\B.DOC", {"C:\\DOCS\\b.doc"}},
+      {"C:\\DOCS\\", {"C:\\DOCS\\A.TXT", "C:\\DOCS\\B.DOC"}},
+      {"C:\\DOCS", {"C:\\DOCS\\A.TXT", "C:\\DOCS\\B.DOC"}},
+      {"c:/docs/", {"c:/docs/A.TXT", "c:/docs/B.DOC"}},
+      {"C:", {"C:\\NOTES.TXT", "C:\\README"}},
+      {"C:\\", {"C:\\NOTES.TXT", "C:\\README"}},
+      {"DOCS", {"DOCS\\A.TXT", "DOCS\\B.DOC"}},
+      {"DOCS\\..", {"DOCS\\..\\NOTES.TXT", "DOCS\\..\\README"}},
+      {"C:\\DOCS\\*.DOC", {"C:\\DOCS\\B.DOC"}},
+      {"C:\\DOCS\\B.DOC", {"C:\\DOCS\\B.DOC"}},
       {"*.DOC", {}},
-      {"C:*.TXT", {"C:notes.txt"}},
+      {"C:*.TXT", {"C:NOTES.TXT"}},
       {"C:\\DOCS\\*.XYZ", {}},
       {"C:\\NOWHERE", {}},
       {"C:\\NOWHERE\\*.*", {}},
@@ -156,11 +156,11 @@ TEST_F(FilesTest, TheMatchsRecordAndNamePartStayReadable) {
   const std::optional<std::string_view> found = find_first(run, "C:\\DOCS\\*.DOC");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, run.files.full_name());
-  EXPECT_EQ(run.files.found_name(), "b.doc");
+  EXPECT_EQ(run.files.found_name(), "B.DOC");
   const dos::SearchRecord& record = run.files.search.record();
   EXPECT_EQ(record.attribute, 0);
   EXPECT_EQ(record.size, 2u);
-  EXPECT_EQ(record.name, "b.doc");
+  EXPECT_EQ(record.name, "B.DOC");
   EXPECT_EQ(record.stamp, dos::stamp_from_host(kOld));
   EXPECT_FALSE(find_next(run));
 }
@@ -180,14 +180,14 @@ TEST_F(FilesTest, FilespecsBeyondTheWorkPathAreNotFoundNamesBeyondItAre) {
   };
   const Case cases[] = {
       // Full names of 64 bytes and more ("...\abcd") are found like any other.
-      {base, {base + "\\a", base + "\\abc", base + "\\abcd"}},
-      {base + "\\", {base + "\\a", base + "\\abc", base + "\\abcd"}},
-      {base + "\\*", {base + "\\a", base + "\\abc", base + "\\abcd"}},
-      {base + "\\ABC", {base + "\\abc"}},
+      {base, {base + "\\A", base + "\\ABC", base + "\\ABCD"}},
+      {base + "\\", {base + "\\A", base + "\\ABC", base + "\\ABCD"}},
+      {base + "\\*", {base + "\\A", base + "\\ABC", base + "\\ABCD"}},
+      {base + "\\ABC", {base + "\\ABC"}},
       {base + "\\ABCD", {}},  // a filespec of 64 bytes: the work path does not take it
       {longer, {}},
       {longer + "\\", {}},
-      {longer + "\\?", {longer + "\\a"}},
+      {longer + "\\?", {longer + "\\A"}},
       {std::string(1000, '*'), {}},
   };
   for (const Case& c : cases) {
@@ -480,7 +480,7 @@ TEST_F(FilesTest, AnUnfinishedCopyNeverReplacesNorLooksUpToDate) {
     EXPECT_FALSE(tmp.exists("NEW.BIN"));
     // What a killed copy leaves behind is hidden: no search of the folder shows it.
     EXPECT_EQ(all_matches("C:\\*.*"),
-              (Names{"C:\\BIG.BIN", "C:\\notes.txt", "C:\\old.bin", "C:\\readme"}));
+              (Names{"C:\\BIG.BIN", "C:\\NOTES.TXT", "C:\\OLD.BIN", "C:\\README"}));
   }
 }
 

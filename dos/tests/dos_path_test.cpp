@@ -213,6 +213,37 @@ TEST_F(DosPathTest, ASteadyStretchTrustsItsListingsAndChecksThemAgainAfterwards)
   EXPECT_EQ(where(*names.resolve("C:\\DOCS\\made7.txt")), "/Docs/MADE7.TXT");
 }
 
+// An alias names its file in any part of a name, and follows the names this process adds: a
+// real name that takes an alias's place moves the alias on, as a new search numbers it.
+TEST_F(DosPathTest, AliasesResolveInEveryPartAndFollowNamesAdded) {
+  tmp.make_folder("Docs/Long Folder Name");
+  tmp.write("Docs/Long Folder Name/CMakeLists.txt", "cmake");
+  tmp.write("Docs/two.dots.txt", "dots");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\LONGFO~1\\CMAKEL~1.TXT")),
+            "/Docs/Long Folder Name/CMakeLists.txt");
+  EXPECT_EQ(where(*names.resolve("c:\\docs\\twodot~1.txt")), "/Docs/two.dots.txt");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\two.dots.txt")), "/Docs/two.dots.txt")
+      << "the long name typed whole";
+  EXPECT_FALSE(names.resolve("C:\\DOCS\\TWODOT~2.TXT")->exists);
+
+  // A file made by its own DOS name changes no alias; a real file that is an alias's name,
+  // made by its host name, takes the alias from the long name.
+  const std::size_t reads = names.folders().reads();
+  DosResult<Handle> file = create_file(names, "C:\\DOCS\\A.TXT");
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(close_handle(*file));
+  const std::string folder = names.resolve("C:\\DOCS\\LONGFO~1\\X")->folder;
+  names.folders().before_change(folder);
+  tmp.write("Docs/Long Folder Name/cmakel~1.txt", "real");
+  names.folders().added(folder, "cmakel~1.txt");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\LONGFO~1\\CMAKEL~1.TXT")),
+            "/Docs/Long Folder Name/cmakel~1.txt");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\LONGFO~1\\CMAKEL~2.TXT")),
+            "/Docs/Long Folder Name/CMakeLists.txt");
+  EXPECT_EQ(where(*names.resolve("C:\\DOCS\\TWODOT~1.TXT")), "/Docs/two.dots.txt");
+  EXPECT_EQ(names.folders().reads(), reads) << "the aliases were made again, not the listing";
+}
+
 // A drive's folder is its root: ".." climbs to it and no further, however the name reaches it.
 // A ".." takes back the folder named before it, so a link on the way does not change where it
 // leads; a missing folder on the way is a missing path, as before any "..". Drive C is the folder "c" of the

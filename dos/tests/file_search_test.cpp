@@ -1,6 +1,6 @@
 // DOS wildcards on short and long names, and searches over a temporary folder: which entries
-// each search attribute admits, the search record, names DOS cannot spell, and one folder read
-// per search.
+// each search attribute admits, the search record, the DOS names of names DOS cannot spell,
+// and one folder read per search.
 #include "dos/file_search.h"
 
 #include <fcntl.h>
@@ -99,12 +99,12 @@ TEST_F(FileSearchTest, TheSearchAttributeAdmitsSpecialEntries) {
     std::set<std::string> found;
   };
   const Case cases[] = {
-      {0, {"a.txt", "ro.txt", "link.txt"}},
-      {kHidden, {"a.txt", "ro.txt", "link.txt", ".hidden.txt"}},
-      {kDirectory, {"a.txt", "ro.txt", "link.txt", "sub.txt"}},
-      {kSystem, {"a.txt", "ro.txt", "link.txt", "pipe.txt"}},
+      {0, {"A.TXT", "RO.TXT", "LINK.TXT"}},
+      {kHidden, {"A.TXT", "RO.TXT", "LINK.TXT", "HIDDEN~1.TXT"}},
+      {kDirectory, {"A.TXT", "RO.TXT", "LINK.TXT", "SUB.TXT"}},
+      {kSystem, {"A.TXT", "RO.TXT", "LINK.TXT", "PIPE.TXT"}},
       {kHidden | kSystem | kDirectory,
-       {"a.txt", "ro.txt", "link.txt", ".hidden.txt", "sub.txt", "pipe.txt"}},
+       {"A.TXT", "RO.TXT", "LINK.TXT", "HIDDEN~1.TXT", "SUB.TXT", "PIPE.TXT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.attributes));
@@ -136,7 +136,8 @@ TEST_F(FileSearchTest, TheRecordHoldsAttributeStampSizeAndName) {
     EXPECT_EQ(search.next().error(), DosError::kNoMoreFiles);
   }
   ASSERT_TRUE(search.first(names, "c:\\a.TXT", 0));
-  EXPECT_EQ(search.record().name, "a.txt") << "spelled as on disk";
+  EXPECT_EQ(search.record().name, "A.TXT") << "the DOS name, in upper case";
+  EXPECT_EQ(search.host_name().leaf, "a.txt");
   EXPECT_EQ(search.record().stamp, stamp_from_host(1'000'000'000));
 }
 
@@ -149,29 +150,29 @@ TEST_F(FileSearchTest, SizesPastFourGigabytesReadAsTheLargest) {
   EXPECT_EQ(search.record().size, 0xFFFF'FFFFu);
 }
 
-// Each match keeps its own host name, so two names with the same stand-in stay two files.
-TEST_F(FileSearchTest, NamesDosCannotSpellAreFoundByTheirStandIns) {
+// Each name DOS cannot spell has an alias of its own, and keeps its host name in the search.
+TEST_F(FileSearchTest, NamesDosCannotSpellAreFoundByTheirAliases) {
   TempFolder odd;
   environment.set("DOSDECK_DRIVE_D", odd.path());
   for (const char* name : {"back\\slash.txt", "x:y.txt", "\xff\xfe.txt", "\u65e5\u672c.txt",
                            "Caf\u00e9.txt", "\u263a.txt"}) {
     odd.write(name, "");
   }
-  using Match = std::tuple<std::string, std::string, bool>;  // DOS name, host name, stands in
+  using Match = std::tuple<std::string, std::string, bool>;  // DOS name, host name, alias
   std::multiset<Match> found;
   for (DosStatus s = search.first(names, "D:*.*", 0); s; s = search.next()) {
-    found.emplace(search.record().name, search.host_name().leaf, search.record().stands_in);
+    found.emplace(search.record().name, search.host_name().leaf, search.record().aliased);
   }
   EXPECT_EQ(found, (std::multiset<Match>{
-                       {"back?slash.txt", "back\\slash.txt", true},
-                       {"x?y.txt", "x:y.txt", true},
-                       {"??.txt", "\xff\xfe.txt", true},
-                       {"??.txt", "\u65e5\u672c.txt", true},
-                       {"Caf\x82.txt", "Caf\u00e9.txt", false},
-                       {"\x01.txt", "\u263a.txt", false},
+                       {"BACK_S~1.TXT", "back\\slash.txt", true},
+                       {"X_Y~1.TXT", "x:y.txt", true},
+                       {"__~2.TXT", "\xff\xfe.txt", true},
+                       {"__~1.TXT", "\u65e5\u672c.txt", true},
+                       {"CAF\x82.TXT", "Caf\u00e9.txt", false},
+                       {"_~1.TXT", "\u263a.txt", true},
                    }));
-  EXPECT_EQ(all("D:\\X?Y.TXT", 0), (std::set<std::string>{"x?y.txt"}))
-      << "a stand-in is matched like any name";
+  EXPECT_EQ(all("D:\\X?Y.TXT", 0), (std::set<std::string>{"X_Y~1.TXT"}))
+      << "a long name is matched too, \"?\" standing for what DOS cannot spell";
 }
 
 TEST_F(FileSearchTest, FailuresAndTheEndOfASearch) {

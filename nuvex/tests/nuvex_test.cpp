@@ -18,6 +18,7 @@
 #include "common/dos_basics.h"
 #include "common/files.h"
 #include "screen/cp437.h"
+#include "testkit/long_names.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -258,7 +259,7 @@ TEST_F(NuvexTest, OnlyLaterFilesReplaceTheirTargets) {
   EXPECT_EQ(
       tm.console.error_lines(),
       (std::vector<std::string>{"*** ERROR ***  Access denied",
-                                "               C:\\SRC\\locked.txt to C:\\DST\\locked.txt"}));
+                                "               C:\\SRC\\LOCKED.TXT to C:\\DST\\LOCKED.TXT"}));
 }
 
 TEST_F(NuvexTest, SourcesAndTargetsInTheirForms) {
@@ -300,9 +301,9 @@ TEST_F(NuvexTest, SourcesAndTargetsInTheirForms) {
   }
 }
 
-// A host name DOS cannot spell is found by its stand-in ("??.txt" for both names here) and
+// A host name DOS cannot spell is found by its alias ("__~1.TXT" and "__~2.TXT" here) and
 // copied under its own host name; a second run finds each copy up to date. A target that
-// renames such a file would be a pattern, so it is a reported failure, never another file.
+// renames such a file is named after its alias, as any name made from a DOS name's pattern.
 TEST_F(NuvexTest, NamesDosCannotSpellAreCopiedUnderTheirHostNames) {
   struct Case {
     const char* why;
@@ -332,9 +333,23 @@ TEST_F(NuvexTest, NamesDosCannotSpellAreCopiedUnderTheirHostNames) {
 
   std::filesystem::remove_all(tmp / "DST");
   tmp.make_folder("DST");
-  EXPECT_EQ(nuvex("C:\\SRC\\*.TXT C:\\DST\\*.BAK").exit_code, 1);
-  EXPECT_TRUE(ever_shown("C:\\SRC\\??.txt to C:\\DST\\??.BAK"));
-  EXPECT_EQ(tmp.listing("DST"), "ab.BAK");
+  EXPECT_EQ(nuvex("C:\\SRC\\*.TXT C:\\DST\\*.BAK").exit_code, 0);
+  EXPECT_EQ(tmp.listing("DST"), "__~1.BAK __~2.BAK ab.BAK");
+  EXPECT_EQ(tmp.read("DST/__~1.BAK"), "from characters code page 437 lacks");
+}
+
+// A folder of long names: "*.*" reaches every file by its DOS name, and each copy keeps its
+// host name.
+TEST_F(NuvexTest, EveryFileOfAFolderOfLongNamesIsCopied) {
+  const std::vector<testkit::LongNamedFile> files = testkit::long_named_files();
+  for (const testkit::LongNamedFile& each : files) file("SRC/" + each.host_name, each.bytes);
+  EXPECT_EQ(nuvex("C:\\SRC\\*.* C:\\DST").exit_code, 0);
+  for (const testkit::LongNamedFile& each : files) {
+    EXPECT_EQ(tmp.read("DST/" + each.host_name), each.bytes) << each.host_name;
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp / "DST"),
+                          std::filesystem::directory_iterator()),
+            static_cast<std::ptrdiff_t>(files.size()));
 }
 
 // Names and target paths past DOS's 64 bytes are copied like any other: a backup made with
@@ -424,7 +439,7 @@ TEST_F(NuvexTest, AFileThatCannotBeCopiedIsReportedAndTheCopyGoesOn) {
   const auto at =
       std::find(shown->rows.begin(), shown->rows.end(), screen_row("*** ERROR ***  Access denied"));
   ASSERT_NE(at, shown->rows.end());
-  EXPECT_EQ(*(at + 1), screen_row("               C:\\SRC\\b.txt to C:\\DST\\b.txt"));
+  EXPECT_EQ(*(at + 1), screen_row("               C:\\SRC\\B.TXT to C:\\DST\\B.TXT"));
   EXPECT_EQ(std::count_if(shown->rows.begin(), shown->rows.end(),
                           [](const std::string& r) { return r.starts_with("*** ERROR"); }),
             1);
@@ -433,7 +448,7 @@ TEST_F(NuvexTest, AFileThatCannotBeCopiedIsReportedAndTheCopyGoesOn) {
   expect_syntax_reminder();
   EXPECT_EQ(tm.console.error_lines(),
             (std::vector<std::string>{"*** ERROR ***  Access denied",
-                                      "               C:\\SRC\\b.txt to C:\\DST\\b.txt"}));
+                                      "               C:\\SRC\\B.TXT to C:\\DST\\B.TXT"}));
 }
 
 TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
@@ -445,8 +460,8 @@ TEST_F(NuvexTest, EveryFailureIsReportedWithItsFile) {
     std::string file;
   };
   const Case cases[] = {
-      {"missing target folder", "C:\\NOWHERE\\", "Path not found", "a.txt to C:\\NOWHERE\\a.txt"},
-      {"invalid drive", "Q:", "Invalid drive specified", "a.txt to Q:a.txt"},
+      {"missing target folder", "C:\\NOWHERE\\", "Path not found", "A.TXT to C:\\NOWHERE\\A.TXT"},
+      {"invalid drive", "Q:", "Invalid drive specified", "A.TXT to Q:A.TXT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -109,9 +109,9 @@ TEST_F(PlatgenTest, AUtf8TextReachesTheCopyAsCodePage437) {
       {"box characters and an accented letter", "╔══╗\r\n║café║\r\n╚══╝\r\n",
        "\xC9\xCD\xCD\xBB\r\n\xBA"
        "caf\x82\xBA\r\n\xC8\xCD\xCD\xBC\r\n",
-       "notes.txt: converted from UTF-8 to code page 437"},
+       "NOTES.TXT: converted from UTF-8 to code page 437"},
       {"a byte order mark dropped", "\xEF\xBB\xBF▒ ok", "\xB1 ok",
-       "notes.txt: converted from UTF-8 to code page 437, byte order mark dropped"},
+       "NOTES.TXT: converted from UTF-8 to code page 437, byte order mark dropped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +138,7 @@ TEST_F(PlatgenTest, EveryMatchOfAWildcardIsDecidedOnItsOwn) {
   const std::pair<std::string, std::string> parts[] = {
       {"a.txt", "é\x1A, dropped"}, {"b.txt", "\x82 kept"}, {"c.txt", "ascii"}};
   const std::pair<std::string, std::string> carried[] = {
-      {"parts\\a.txt", "\x82"}, {"parts\\b.txt", "\x82 kept"}, {"parts\\c.txt", "ascii"}};
+      {"parts\\A.TXT", "\x82"}, {"parts\\B.TXT", "\x82 kept"}, {"parts\\C.TXT", "ascii"}};
   folder.make_folder("work/parts");
   for (const auto& [name, bytes] : parts) folder.write("work/parts/" + name, bytes);
   std::string joined;
@@ -153,7 +153,7 @@ TEST_F(PlatgenTest, EveryMatchOfAWildcardIsDecidedOnItsOwn) {
   EXPECT_EQ(tm.programs.starts()[0].tail, kConvertedTail);
   EXPECT_EQ(text_while_copying, joined);
   EXPECT_EQ(tm.console.error_lines(),
-            std::vector<std::string>{"parts\\a.txt: converted from UTF-8 to code page 437"});
+            std::vector<std::string>{"parts\\A.TXT: converted from UTF-8 to code page 437"});
 }
 
 TEST_F(PlatgenTest, TheLimitCountsTheBytesAConvertedTextComesTo) {
@@ -213,15 +213,15 @@ TEST_F(PlatgenTest, ACharacterCodePage437LacksIsNamedAndNothingIsWritten) {
       {"a euro sign",
        {{"notes.txt", "╔══╗\r\n║ 5€ ║\r\n"}},
        "notes.txt",
-       "notes.txt:2:4: U+20AC is not in code page 437 text; nothing written"},
+       "NOTES.TXT:2:4: U+20AC is not in code page 437 text; nothing written"},
       {"an arrow that would end the text",
        {{"notes.txt", "Press → now"}},
        "notes.txt",
-       "notes.txt:1:7: U+2192 is not in code page 437 text; nothing written"},
+       "NOTES.TXT:1:7: U+2192 is not in code page 437 text; nothing written"},
       {"in one match of a wildcard",
        {{"parts/a.txt", "é"}, {"parts/b.txt", "ok\n Ж"}},
        "parts\\*.txt",
-       "parts\\b.txt:2:2: U+0416 is not in code page 437 text; nothing written"},
+       "parts\\B.TXT:2:2: U+0416 is not in code page 437 text; nothing written"},
   };
   folder.write("work/DOCS.com", "an older screen file");
   folder.make_folder("work/parts");

@@ -65,7 +65,7 @@ hl_keys <<'KEYS'
 wait match ^ Unable to verify existance of Source Filespec src\\\*\.XYZ$
 wait match ^not found rc=1
 wait match ^\*\*\* ERROR \*\*\*  Path not found$
-wait match ^               src\\a\.txt to nowhere\\a\.txt$
+wait match ^               src\\A\.TXT to nowhere\\A\.TXT$
 wait match ^rc=1
 wait exit
 KEYS

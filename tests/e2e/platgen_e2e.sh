@@ -40,7 +40,7 @@ printf '\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\r\ncaf\xC3\xA9\r\n' > utf8.txt
 platgen utf8.txt box < /dev/null 2> err.txt
 { printf "$header"; printf '\xC9\xCD\xBB\r\ncaf\x82\r\n\x1A'; } > expected.com
 cmp BOX.com expected.com || fail "a UTF-8 text was not stored as code page 437"
-[ "$(grep -c 'utf8.txt: converted from UTF-8 to code page 437' err.txt)" = 1 ] ||
+[ "$(grep -c 'UTF8.TXT: converted from UTF-8 to code page 437' err.txt)" = 1 ] ||
   fail "standard error does not say once that utf8.txt was converted"
 ls | grep -q '\.tmp$' && fail "a temporary file was left behind"
 
@@ -48,7 +48,7 @@ printf 'ok\r\nsum: 5\xE2\x82\xAC\r\n' > euro.txt
 status=0
 platgen euro.txt box < /dev/null 2> err.txt || status=$?
 [ "$status" = 1 ] || fail "a character code page 437 lacks ended with $status"
-grep -q '^euro.txt:2:7: U+20AC ' err.txt || fail "the lacking character is not named by line and column"
+grep -q '^EURO.TXT:2:7: U+20AC ' err.txt || fail "the lacking character is not named by line and column"
 cmp BOX.com expected.com || fail "the screen file was touched"
 ls | grep -q '\.tmp$' && fail "a temporary file was left behind"
 echo "platgen: ok"
