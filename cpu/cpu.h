@@ -39,6 +39,15 @@ class InterruptHandler {
   virtual void write_port(Cpu& cpu, std::uint16_t port, std::uint8_t value);
 };
 
+// The operands of the last addition or subtraction that a chain of ops ran, kept so that its AF
+// and OF are worked out only when something reads them (cpu/fast_ops.cpp). A byte operation
+// keeps its operands sign-extended, so that bit 15 stands for bit 7.
+struct PendingOperands {
+  std::uint16_t a = 0;
+  std::uint16_t b = 0;
+  bool subtraction = false;
+};
+
 enum class StopReason : std::uint8_t {
   budget_spent,         // the budget ran out; run() again goes on where this stopped
   halted,               // HLT: no device interrupts arrive to wake it; run() again resumes after it
@@ -89,6 +98,8 @@ class Cpu {
   // switch completes with SP.
   void inhibit_trap() { trap_inhibited_ = true; }
   bool stopping() const { return stopping_; }
+  PendingOperands& pending_operands() { return pending_operands_; }
+  const PendingOperands& pending_operands() const { return pending_operands_; }
 
   // For an op that leaves its block, CS:IP already where execution goes on: the first op of
   // the block that the op's link names there, the steps of the ops left behind in its own block
@@ -114,6 +125,7 @@ class Cpu {
   void note_cut(const Instruction& in);
 
   Registers regs_;
+  PendingOperands pending_operands_;
   Memory memory_;
   std::unique_ptr<BlockCache> blocks_;
   InterruptHandler* handler_ = nullptr;
