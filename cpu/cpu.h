@@ -7,6 +7,7 @@
 // program. Port I/O goes to the same handler.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -92,6 +93,14 @@ class Cpu {
   // A repeated string instruction asks before each repetition after its first; when the
   // budget is spent it leaves IP on itself and carries on in the next run().
   bool take_repeat_step();
+  // Pays for up to `wanted` such repetitions at once and returns how many it paid for; fewer
+  // when the budget runs out, and then the repetition is cut there as take_repeat_step cuts it.
+  std::uint64_t take_repeat_steps(std::uint64_t wanted) {
+    const std::uint64_t paid = std::min(wanted, budget_ > steps_ ? budget_ - steps_ : 0);
+    steps_ += paid;
+    if (paid < wanted) repeat_cut_ = true;
+    return paid;
+  }
   std::uint8_t read_port(std::uint16_t port);
   void write_port(std::uint16_t port, std::uint8_t value);
   // A load of SS keeps the single-step trap off until after the next instruction, so a stack
