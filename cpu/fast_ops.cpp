@@ -111,6 +111,14 @@ const Op* leave(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return &op;
 }
 
+// On into the block that follows, or the chain ends here. Compiled into each op that leaves its
+// block, so that each has a jump of its own into the next block, which the host's predictor
+// learns apart.
+[[gnu::always_inline]] inline const Op* leave_block(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
+  return leave(cpu, op, flags);
+}
+
 // Goes on with the op after this one.
 const Op* next(Cpu& cpu, const Op& op, std::uint32_t flags) {
   const Op& following = (&op)[1];
@@ -413,14 +421,14 @@ template <unsigned Code>
 const Op* jump_if(Cpu& cpu, const Op& op, std::uint32_t flags) {
   if (condition<Code>(cpu, flags)) {
     cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-    return go_on(cpu, op, flags);
+    return leave_block(cpu, op, flags);
   }
   return next(cpu, op, flags);
 }
 
 const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 // E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags. Like a conditional jump,
@@ -440,7 +448,7 @@ const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
   }
   if (taken) {
     r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-    return go_on(cpu, op, flags);
+    return leave_block(cpu, op, flags);
   }
   return next(cpu, op, flags);
 }
@@ -453,12 +461,12 @@ const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   // The push may have reached decoded code: the run loop drops it before anything runs on.
   if (cpu.memory().code_written()) [[unlikely]]
     return leave(cpu, op, flags);
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 const Op* return_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = cpu.pop();
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 // The handler pair of an operation chosen at run time from its compiled forms.
@@ -735,11 +743,6 @@ bool choose_fast(Op& op) {
 }
 
 }  // namespace
-
-const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
-  return leave(cpu, op, flags);
-}
 
 const Op* end_of_chain(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return leave(cpu, op, flags);
