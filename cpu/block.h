@@ -42,7 +42,9 @@ struct Link {
 // the op that ended the chain, which has left CS:IP where execution continues. FLAGS travel along
 // the chain in `flags`, so that one op's flags reach the next through a machine register and
 // not through memory; the op that ends the chain, and every op that hands the processor to an
-// executor, puts them back into the registers.
+// executor, puts them back into the registers. Along the chain some flags may be pending (worked
+// out from the last result, and from the operands the processor keeps, when read), so a handler
+// reads them only through the helpers in cpu/fast_ops.cpp.
 using OpHandler = const Op* (*)(Cpu&, const Op&, std::uint32_t flags);
 
 struct Op {

@@ -29,6 +29,11 @@ void choose_lean_handlers(Block& block) {
 
 }  // namespace
 
+const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
+  return end_of_chain(cpu, op, flags);
+}
+
 Block* BlockCache::build(Memory& memory, std::uint16_t cs, std::uint16_t ip) {
   auto block = std::make_unique<Block>();
   block->linear = Memory::linear(cs, ip);

@@ -7,6 +7,7 @@
 // program. Port I/O goes to the same handler.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -37,6 +38,15 @@ class InterruptHandler {
   // A port nobody answers reads as all ones; writes to it are lost.
   virtual std::uint8_t read_port(Cpu& cpu, std::uint16_t port);
   virtual void write_port(Cpu& cpu, std::uint16_t port, std::uint8_t value);
+};
+
+// The operands of the last addition or subtraction that a chain of ops ran, kept so that its AF
+// and OF are worked out only when something reads them (cpu/fast_ops.cpp). A byte operation
+// keeps its operands sign-extended, so that bit 15 stands for bit 7.
+struct PendingOperands {
+  std::uint16_t a = 0;
+  std::uint16_t b = 0;
+  bool subtraction = false;
 };
 
 enum class StopReason : std::uint8_t {
@@ -83,12 +93,22 @@ class Cpu {
   // A repeated string instruction asks before each repetition after its first; when the
   // budget is spent it leaves IP on itself and carries on in the next run().
   bool take_repeat_step();
+  // Pays for up to `wanted` such repetitions at once and returns how many it paid for; fewer
+  // when the budget runs out, and then the repetition is cut there as take_repeat_step cuts it.
+  std::uint64_t take_repeat_steps(std::uint64_t wanted) {
+    const std::uint64_t paid = std::min(wanted, budget_ > steps_ ? budget_ - steps_ : 0);
+    steps_ += paid;
+    if (paid < wanted) repeat_cut_ = true;
+    return paid;
+  }
   std::uint8_t read_port(std::uint16_t port);
   void write_port(std::uint16_t port, std::uint8_t value);
   // A load of SS keeps the single-step trap off until after the next instruction, so a stack
   // switch completes with SP.
   void inhibit_trap() { trap_inhibited_ = true; }
   bool stopping() const { return stopping_; }
+  PendingOperands& pending_operands() { return pending_operands_; }
+  const PendingOperands& pending_operands() const { return pending_operands_; }
 
   // For an op that leaves its block, CS:IP already where execution goes on: the first op of
   // the block that the op's link names there, the steps of the ops left behind in its own block
@@ -114,6 +134,7 @@ class Cpu {
   void note_cut(const Instruction& in);
 
   Registers regs_;
+  PendingOperands pending_operands_;
   Memory memory_;
   std::unique_ptr<BlockCache> blocks_;
   InterruptHandler* handler_ = nullptr;

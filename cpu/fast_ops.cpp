@@ -28,9 +28,40 @@ constexpr unsigned kCompare = 7;
 // kept sign-extended, which gives the same three flags as a word.
 constexpr std::uint32_t kPendingResult = 0x0008;
 constexpr std::uint32_t kResultFlags = flag::sign | flag::zero | flag::parity;
+// And an addition or subtraction leaves AF and OF to be worked out from its operands, kept in
+// the processor, and its result: this bit (bit 5, also always clear) says so. It is only ever
+// set with kPendingResult, by the op whose operands are kept.
+constexpr std::uint32_t kPendingCarries = 0x0020;
+constexpr std::uint32_t kCarryFlags = flag::auxiliary | flag::overflow;
+
+std::uint16_t extended(std::uint8_t value) {
+  return static_cast<std::uint16_t>(static_cast<std::int8_t>(value));
+}
+std::uint16_t extended(std::uint16_t value) { return value; }
+
+// The sign bit of the mixture of operands and result that says an addition or subtraction
+// overflowed.
+unsigned pending_overflow(const Cpu& cpu, std::uint32_t flags) {
+  const PendingOperands& p = cpu.pending_operands();
+  const auto result = static_cast<std::uint16_t>(flags >> 16);
+  const unsigned mixture =
+      p.subtraction ? (p.a ^ p.b) & (p.a ^ result) : (result ^ p.a) & (result ^ p.b);
+  return (mixture >> 15) & 1u;
+}
+
+// `flags` with AF and OF worked out.
+std::uint32_t carries_settled(const Cpu& cpu, std::uint32_t flags) {
+  if ((flags & kPendingCarries) == 0) return flags;
+  const PendingOperands& p = cpu.pending_operands();
+  const auto result = static_cast<std::uint16_t>(flags >> 16);
+  const unsigned bits = ((p.a ^ p.b ^ result) & flag::auxiliary) |
+                        (pending_overflow(cpu, flags) << 11);
+  return (flags & ~(kPendingCarries | kCarryFlags)) | bits;
+}
 
 // FLAGS as the 8086 holds them.
-std::uint16_t settled(std::uint32_t flags) {
+std::uint16_t settled(const Cpu& cpu, std::uint32_t flags) {
+  flags = carries_settled(cpu, flags);
   if ((flags & kPendingResult) == 0) return static_cast<std::uint16_t>(flags);
   const auto result = static_cast<std::uint16_t>(flags >> 16);
   return static_cast<std::uint16_t>((flags & ~(kPendingResult | kResultFlags)) |
@@ -47,24 +78,44 @@ bool parity_flag(std::uint32_t flags) {
   return (flags & kPendingResult) != 0 ? detail::even_parity(static_cast<std::uint8_t>(flags >> 16))
                                        : (flags & flag::parity) != 0;
 }
+bool overflow_flag(const Cpu& cpu, std::uint32_t flags) {
+  return (flags & kPendingCarries) != 0 ? pending_overflow(cpu, flags) != 0
+                                        : (flags & flag::overflow) != 0;
+}
 
 // FLAGS after an op that sets SF, ZF and PF from `result`, the flags in `mask` besides them
-// from `bits`, and keeps the rest.
+// from `bits`, and keeps the rest. AF and OF must be settled unless `mask` holds both.
 template <Width T>
 std::uint32_t with_result(std::uint32_t flags, std::uint16_t mask, std::uint16_t bits, T result) {
-  std::uint32_t kept = flags & 0xFFFF & ~std::uint32_t{mask};
-  if constexpr (sizeof(T) == 1) {
-    const auto extended = static_cast<std::uint16_t>(static_cast<std::int8_t>(result));
-    return kept | (bits & mask) | kPendingResult | (std::uint32_t{extended} << 16);
-  } else {
-    return kept | (bits & mask) | kPendingResult | (std::uint32_t{result} << 16);
-  }
+  const std::uint32_t kept = flags & 0xFFFF & ~(std::uint32_t{mask} | kPendingCarries);
+  return kept | (bits & mask) | kPendingResult | (std::uint32_t{extended(result)} << 16);
+}
+
+// FLAGS after an addition (or a subtraction) of b to a that gave `wide` at full width: CF from
+// `wide` unless the op keeps it, SF, ZF and PF from the result, AF and OF from the operands,
+// which the processor keeps.
+template <Width T, bool Subtraction, bool KeepsCarry = false>
+std::uint32_t with_operands(Cpu& cpu, std::uint32_t flags, T a, T b, std::uint32_t wide) {
+  cpu.pending_operands() = {extended(a), extended(b), Subtraction};
+  const auto result = static_cast<T>(wide);
+  constexpr std::uint32_t kWritten = KeepsCarry ? kAllFlags & ~flag::carry : kAllFlags;
+  std::uint32_t carry = 0;
+  if constexpr (!KeepsCarry) carry = (wide >> (sizeof(T) * 8)) & flag::carry;
+  return (flags & 0xFFFF & ~kWritten) | carry | kPendingResult | kPendingCarries |
+         (std::uint32_t{extended(result)} << 16);
 }
 
 // The chain ends at `op`.
 const Op* leave(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  cpu.regs().flags = settled(flags);
+  cpu.regs().flags = settled(cpu, flags);
   return &op;
+}
+
+// On into the block that follows, or the chain ends here. Inline in the ops that leave their
+// block: a call to go_on at every taken jump cost the sieve an eighth of its time.
+[[gnu::always_inline]] inline const Op* leave_block(Cpu& cpu, const Op& op, std::uint32_t flags) {
+  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
+  return leave(cpu, op, flags);
 }
 
 // Goes on with the op after this one.
@@ -87,7 +138,7 @@ const Op* after_write(Cpu& cpu, const Op& op, std::uint32_t flags) {
 const Op* run_family(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   r.ip = op.next_ip;
-  r.flags = settled(flags);
+  r.flags = settled(cpu, flags);
   detail::execute_instruction(cpu, op.in);
   if (op.ends_block || r.ip != op.next_ip || cpu.stopping() || cpu.memory().code_written()) {
     return &op;
@@ -97,18 +148,16 @@ const Op* run_family(Cpu& cpu, const Op& op, std::uint32_t flags) {
 
 // The sum or difference of a and b with a carry or borrow in, and its six flags.
 template <Width T>
-T add_into(std::uint32_t& flags, T a, T b, std::uint32_t carry_in) {
+T add_into(Cpu& cpu, std::uint32_t& flags, T a, T b, std::uint32_t carry_in) {
   const std::uint32_t wide = std::uint32_t{a} + b + carry_in;
-  flags =
-      with_result<T>(flags, kAllFlags, detail::add_carries<T>(a, b, wide), static_cast<T>(wide));
+  flags = with_operands<T, false>(cpu, flags, a, b, wide);
   return static_cast<T>(wide);
 }
 
 template <Width T>
-T sub_into(std::uint32_t& flags, T a, T b, std::uint32_t borrow_in) {
+T sub_into(Cpu& cpu, std::uint32_t& flags, T a, T b, std::uint32_t borrow_in) {
   const std::uint32_t wide = std::uint32_t{a} - b - borrow_in;
-  flags =
-      with_result<T>(flags, kAllFlags, detail::sub_carries<T>(a, b, wide), static_cast<T>(wide));
+  flags = with_operands<T, true>(cpu, flags, a, b, wide);
   return static_cast<T>(wide);
 }
 
@@ -120,16 +169,16 @@ T logic_into(std::uint32_t& flags, T result) {
 }
 
 template <unsigned Operation, Width T, bool Flags>
-T combine(std::uint32_t& f, T a, T b) {
+T combine(Cpu& cpu, std::uint32_t& f, T a, T b) {
   if constexpr (Flags) {
-    if constexpr (Operation == 0) return add_into<T>(f, a, b, 0);
+    if constexpr (Operation == 0) return add_into<T>(cpu, f, a, b, 0);
     if constexpr (Operation == 1) return logic_into<T>(f, static_cast<T>(a | b));
-    if constexpr (Operation == 2) return add_into<T>(f, a, b, f & flag::carry);
-    if constexpr (Operation == 3) return sub_into<T>(f, a, b, f & flag::carry);
+    if constexpr (Operation == 2) return add_into<T>(cpu, f, a, b, f & flag::carry);
+    if constexpr (Operation == 3) return sub_into<T>(cpu, f, a, b, f & flag::carry);
     if constexpr (Operation == 4 || Operation == kTest) {
       return logic_into<T>(f, static_cast<T>(a & b));
     }
-    if constexpr (Operation == 5 || Operation == kCompare) return sub_into<T>(f, a, b, 0);
+    if constexpr (Operation == 5 || Operation == kCompare) return sub_into<T>(cpu, f, a, b, 0);
     if constexpr (Operation == 6) return logic_into<T>(f, static_cast<T>(a ^ b));
   } else {
     if constexpr (Operation == 0) return static_cast<T>(a + b);
@@ -163,7 +212,7 @@ T load(const Cpu& cpu, const Op& op) {
 template <unsigned Operation, Width T, bool Flags>
 const Op* alu_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
-  const T result = combine<Operation, T, Flags>(flags, get<T>(r, op.target), get<T>(r, op.source));
+  const T result = combine<Operation, T, Flags>(cpu, flags, get<T>(r, op.target), get<T>(r, op.source));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
   return next(cpu, op, flags);
 }
@@ -173,7 +222,7 @@ template <unsigned Operation, Width T, bool Flags>
 const Op* alu_immediate(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   const T result =
-      combine<Operation, T, Flags>(flags, get<T>(r, op.target), static_cast<T>(op.value));
+      combine<Operation, T, Flags>(cpu, flags, get<T>(r, op.target), static_cast<T>(op.value));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
   return next(cpu, op, flags);
 }
@@ -182,7 +231,7 @@ const Op* alu_immediate(Cpu& cpu, const Op& op, std::uint32_t flags) {
 template <unsigned Operation, Width T, bool Flags>
 const Op* alu_from_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
-  const T result = combine<Operation, T, Flags>(flags, get<T>(r, op.target), load<T>(cpu, op));
+  const T result = combine<Operation, T, Flags>(cpu, flags, get<T>(r, op.target), load<T>(cpu, op));
   if constexpr (stores(Operation)) put<T>(r, op.target, result);
   return next(cpu, op, flags);
 }
@@ -194,7 +243,7 @@ const Op* alu_to_memory(Cpu& cpu, const Op& op, std::uint32_t flags) {
   const detail::Address a = detail::effective_address(r, op.in);
   const T source = FromImmediate ? static_cast<T>(op.value) : get<T>(r, op.source);
   const T result =
-      combine<Operation, T, Flags>(flags, detail::read_memory<T>(cpu.memory(), a), source);
+      combine<Operation, T, Flags>(cpu, flags, detail::read_memory<T>(cpu.memory(), a), source);
   if constexpr (stores(Operation)) {
     detail::write_memory<T>(cpu.memory(), a, result);
     return after_write(cpu, op, flags);
@@ -207,21 +256,11 @@ template <bool Decrement, bool Flags>
 const Op* step_register(Cpu& cpu, const Op& op, std::uint32_t flags) {
   Registers& r = cpu.regs();
   std::uint16_t& w = r.word[op.target];
+  const auto result = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
   if constexpr (Flags) {
-    constexpr std::uint16_t kWritten = flag::arithmetic & ~flag::carry;
-    // A step of one carries into bit 4 when the low digit wraps, and overflows only across
-    // 7FFFh and 8000h.
-    const auto result = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
-    const std::uint16_t wrapped_digit = Decrement ? 0xF : 0x0;
-    const std::uint16_t overflowed = Decrement ? 0x7FFF : 0x8000;
-    const auto bits =
-        static_cast<std::uint16_t>(((result & 0xF) == wrapped_digit ? flag::auxiliary : 0) |
-                                   (result == overflowed ? flag::overflow : 0));
-    w = result;
-    flags = with_result<std::uint16_t>(flags, kWritten, bits, result);
-  } else {
-    w = static_cast<std::uint16_t>(Decrement ? w - 1 : w + 1);
+    flags = with_operands<std::uint16_t, Decrement, true>(cpu, flags, w, 1, result);
   }
+  w = result;
   return next(cpu, op, flags);
 }
 
@@ -233,6 +272,8 @@ const Op* shift_register_once(Cpu& cpu, const Op& op, std::uint32_t flags) {
   constexpr unsigned kTop = sizeof(T) * 8 - 1;
   Registers& r = cpu.regs();
   const T value = get<T>(r, op.target);
+  // AF is kept, and OF written alone.
+  if constexpr (Flags) flags = carries_settled(cpu, flags);
   const unsigned carry_in = flags & flag::carry;
   const unsigned low = value & 1u;
   const unsigned high = (value >> kTop) & 1u;
@@ -359,16 +400,16 @@ const Op* store_string(Cpu& cpu, const Op& op, std::uint32_t flags) {
 
 // Conditions in the encoding's order: an even code tests, the odd code after it negates.
 template <unsigned Code>
-bool condition(std::uint32_t f) {
+bool condition(const Cpu& cpu, std::uint32_t f) {
   bool holds = false;
-  if constexpr ((Code >> 1) == 0) holds = (f & flag::overflow) != 0;
+  if constexpr ((Code >> 1) == 0) holds = overflow_flag(cpu, f);
   if constexpr ((Code >> 1) == 1) holds = (f & flag::carry) != 0;
   if constexpr ((Code >> 1) == 2) holds = zero_flag(f);
   if constexpr ((Code >> 1) == 3) holds = (f & flag::carry) != 0 || zero_flag(f);
   if constexpr ((Code >> 1) == 4) holds = sign_flag(f);
   if constexpr ((Code >> 1) == 5) holds = parity_flag(f);
   if constexpr ((Code >> 1) >= 6) {
-    holds = sign_flag(f) != ((f & flag::overflow) != 0);
+    holds = sign_flag(f) != overflow_flag(cpu, f);
     if constexpr ((Code >> 1) == 7) holds = holds || zero_flag(f);
   }
   return holds != ((Code & 1) != 0);
@@ -377,16 +418,16 @@ bool condition(std::uint32_t f) {
 // A conditional jump leaves its block when taken, and else goes on inside it.
 template <unsigned Code>
 const Op* jump_if(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  if (condition<Code>(flags)) {
+  if (condition<Code>(cpu, flags)) {
     cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-    return go_on(cpu, op, flags);
+    return leave_block(cpu, op, flags);
   }
   return next(cpu, op, flags);
 }
 
 const Op* jump(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 // E0h LOOPNE, E1h LOOPE, E2h LOOP, E3h JCXZ; none touches the flags. Like a conditional jump,
@@ -406,7 +447,7 @@ const Op* loop(Cpu& cpu, const Op& op, std::uint32_t flags) {
   }
   if (taken) {
     r.ip = static_cast<std::uint16_t>(op.next_ip + op.value);
-    return go_on(cpu, op, flags);
+    return leave_block(cpu, op, flags);
   }
   return next(cpu, op, flags);
 }
@@ -419,12 +460,12 @@ const Op* call_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   // The push may have reached decoded code: the run loop drops it before anything runs on.
   if (cpu.memory().code_written()) [[unlikely]]
     return leave(cpu, op, flags);
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 const Op* return_near(Cpu& cpu, const Op& op, std::uint32_t flags) {
   cpu.regs().ip = cpu.pop();
-  return go_on(cpu, op, flags);
+  return leave_block(cpu, op, flags);
 }
 
 // The handler pair of an operation chosen at run time from its compiled forms.
@@ -701,11 +742,6 @@ bool choose_fast(Op& op) {
 }
 
 }  // namespace
-
-const Op* go_on(Cpu& cpu, const Op& op, std::uint32_t flags) {
-  if (const Op* first = cpu.chain(op)) return first->run(cpu, *first, flags);
-  return leave(cpu, op, flags);
-}
 
 const Op* end_of_chain(Cpu& cpu, const Op& op, std::uint32_t flags) {
   return leave(cpu, op, flags);

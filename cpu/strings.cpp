@@ -2,6 +2,7 @@
 // REP/REPE/REPNE. The source is DS:SI unless a segment prefix names another; the destination
 // is always ES:DI. Each repetition counts as a step of the budget, and a repetition the budget
 // cannot pay for leaves IP on the instruction, with CX, SI and DI telling where it got to.
+// MOVS and STOS, which stop on nothing but CX, pay for their whole run at once.
 #include <cstdint>
 
 #include "cpu/executors.h"
@@ -47,10 +48,50 @@ void string_element(Cpu& cpu, const Instruction& in) {
   }
 }
 
+// REP MOVS and REP STOS: the budget pays for the run at once, and the elements go in a tight
+// loop, one at a time so that an overlapping copy repeats bytes as the 8086's does.
+template <Width T>
+void repeat_moves(Cpu& cpu, const Instruction& in) {
+  Registers& r = cpu.regs();
+  const std::uint16_t count = r[Reg::cx];
+  if (count == 0) return;
+  // The first repetition is paid for by the instruction's own step.
+  const auto runs = static_cast<std::uint16_t>(1 + cpu.take_repeat_steps(count - 1u));
+  Memory& m = cpu.memory();
+  constexpr int kStep = static_cast<int>(sizeof(T));
+  const auto delta = static_cast<std::uint16_t>(r.flag(flag::direction) ? -kStep : kStep);
+  const std::uint16_t destination = r[Seg::es];
+  std::uint16_t di = r[Reg::di];
+  if ((in.opcode & 0xFE) == 0xAA) {
+    const T value = read_register<T>(r, 0);
+    for (std::uint16_t i = 0; i < runs; ++i, di = static_cast<std::uint16_t>(di + delta)) {
+      write_memory<T>(m, {destination, di}, value);
+    }
+  } else {
+    const std::uint16_t source = data_segment(r, in, Seg::ds);
+    std::uint16_t si = r[Reg::si];
+    for (std::uint16_t i = 0; i < runs; ++i) {
+      write_memory<T>(m, {destination, di}, read_memory<T>(m, {source, si}));
+      si = static_cast<std::uint16_t>(si + delta);
+      di = static_cast<std::uint16_t>(di + delta);
+    }
+    r[Reg::si] = si;
+  }
+  r[Reg::di] = di;
+  r[Reg::cx] = static_cast<std::uint16_t>(count - runs);
+  // Cut by the budget: IP stays on the instruction, which goes on in the next run.
+  if (runs < count) r.ip = in.start;
+}
+
 template <Width T>
 void repeat_elements(Cpu& cpu, const Instruction& in) {
+  const std::uint8_t kind = in.opcode & 0xFE;
+  if (kind == 0xA4 || kind == 0xAA) {
+    repeat_moves<T>(cpu, in);
+    return;
+  }
   Registers& r = cpu.regs();
-  const bool compares = (in.opcode & 0xFE) == 0xA6 || (in.opcode & 0xFE) == 0xAE;
+  const bool compares = kind == 0xA6 || kind == 0xAE;
   const bool until_equal = in.repeat == Repeat::while_not_equal;
   // The first repetition is paid for by the instruction's own step.
   for (bool first = true; r[Reg::cx] != 0; first = false) {

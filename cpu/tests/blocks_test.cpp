@@ -43,7 +43,8 @@ const Operation kOperations[] = {
     {"ROL 1", {0xD1, 0xC0}, {0xD0, 0xC0}}, {"ROR 1", {0xD1, 0xC8}, {0xD0, 0xC8}},
     {"RCL 1", {0xD1, 0xD0}, {0xD0, 0xD0}}, {"RCR 1", {0xD1, 0xD8}, {0xD0, 0xD8}},
     {"SHL 1", {0xD1, 0xE0}, {0xD0, 0xE0}}, {"SHR 1", {0xD1, 0xE8}, {0xD0, 0xE8}},
-    {"SAR 1", {0xD1, 0xF8}, {0xD0, 0xF8}},
+    {"SAR 1", {0xD1, 0xF8}, {0xD0, 0xF8}}, {"CMP [BX],AX", {0x39, 0x07}, {0x38, 0x07}},
+    {"SBB [BX],AX", {0x19, 0x07}, {0x18, 0x07}},
 };
 
 // Operand pairs that reach zero, sign, both parities, carry, borrow and overflow at either
@@ -53,11 +54,23 @@ const std::uint16_t kPairs[][2] = {
     {0x0080, 0x0000}, {0x1234, 0x1234}, {0x00FF, 0x0001}, {0x0003, 0x0005},
 };
 
+constexpr std::uint8_t kFlagsVector = 0x60;
+constexpr std::uint16_t kFlagsHandler = kOrigin + 2;
+
 // For every pair: the operation, then each conditional jump, LOOPE and LOOPNE on its flags
 // (some in the op's block, some in the next one), each outcome stored as a byte, and FLAGS as
-// PUSHF sees them; the whole twice, so that the second pass runs through linked blocks.
+// PUSHF, LAHF and INT see them; the whole twice, so that the second pass runs through linked
+// blocks. Vector kFlagsVector must point to kFlagsHandler.
 Bytes condition_program(const Bytes& operation) {
   Code c;
+  c.short_to(0xEB, "start");  // JMP start
+  // kFlagsHandler: stores the FLAGS the INT pushed.
+  c.emit({0x55, 0x89, 0xE5});  // PUSH BP ; MOV BP,SP
+  c.emit({0x8B, 0x4E, 0x06});  // MOV CX,[BP+6]
+  c.emit({0x89, 0x0D});        // MOV [DI],CX
+  c.emit({0x47, 0x47});        // INC DI ; INC DI
+  c.emit({0x5D, 0xCF});        // POP BP ; IRET
+  c.label("start");
   c.emit({0xBD, 0x02, 0x00});  // MOV BP,2
   c.label("pass");
   c.emit({0xBF, kRecords & 0xFF, kRecords >> 8});  // MOV DI,records
@@ -83,6 +96,12 @@ Bytes condition_program(const Bytes& operation) {
     c.emit({0x9C, 0x59});  // PUSHF ; POP CX
     c.emit({0x89, 0x0D});  // MOV [DI],CX
     c.emit({0x47, 0x47});  // INC DI ; INC DI
+    set_up();
+    c.emit({0x9F});        // LAHF
+    c.emit({0x88, 0x25});  // MOV [DI],AH
+    c.emit({0x47});        // INC DI
+    set_up();
+    c.emit({0xCD, kFlagsVector});  // INT kFlagsVector
     ++pair_index;
   }
   c.emit({0x4D});           // DEC BP
@@ -99,6 +118,8 @@ TEST(Blocks, FlagsReadAfterEveryOperationAsWhenStepping) {
       const Bytes code = condition_program(word ? operation.word : operation.byte);
       Machine blocks(code);
       Machine stepped(code);
+      blocks.set_vector(kFlagsVector, kFlagsHandler);
+      stepped.set_vector(kFlagsVector, kFlagsHandler);
       const RunResult whole = blocks.run(1'000'000);
       const RunResult steps = step_to_halt(stepped);
       ASSERT_EQ(whole.reason, StopReason::halted);
