@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/com_compare.h"
+#include "bench/com_program.h"
 #include "bench/processes.h"
 
 namespace {
@@ -20,39 +21,23 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The register loop `outer` times, then DX as four hex digits through INT 21h function 02h.
 Bytes loop_program(std::uint16_t outer) {
-  const auto low = static_cast<std::uint8_t>(outer & 0xFF);
-  const auto high = static_cast<std::uint8_t>(outer >> 8);
-  return {
-      0xB8, 0x01, 0x00,                                  // MOV AX,1
-      0xBB, 0x03, 0x00,                                  // MOV BX,3
-      0x31, 0xD2,                                        // XOR DX,DX
-      0x31, 0xF6,                                        // XOR SI,SI
-      0xBF, low, high,                                   // MOV DI,outer
-      0xB9, 0xE8, 0x03,                                  // top: MOV CX,1000
-      0x01, 0xD8,                                        // inner: ADD AX,BX
-      0x31, 0xC2,                                        // XOR DX,AX
-      0x46,                                              // INC SI
-      0xE2, 0xF9,                                        // LOOP inner
-      0x4F,                                              // DEC DI
-      0x75, 0xF3,                                        // JNZ top
-      0x89, 0xD3,                                        // MOV BX,DX
-      0xB9, 0x04, 0x00,                                  // MOV CX,4
-      0x51,                                              // digit: PUSH CX
-      0xB1, 0x04,                                        // MOV CL,4
-      0xD3, 0xC3,                                        // ROL BX,CL
-      0x59,                                              // POP CX
-      0x88, 0xDA,                                        // MOV DL,BL
-      0x80, 0xE2, 0x0F,                                  // AND DL,0Fh
-      0x80, 0xC2, 0x30,                                  // ADD DL,'0'
-      0x80, 0xFA, 0x39,                                  // CMP DL,'9'
-      0x76, 0x03,                                        // JBE shown
-      0x80, 0xC2, 0x07,                                  // ADD DL,7
-      0xB4, 0x02,                                        // shown: MOV AH,2
-      0xCD, 0x21,                                        // INT 21h
-      0xE2, 0xE4,                                        // LOOP digit
-      0xB8, 0x00, 0x4C,                                  // MOV AX,4C00h
-      0xCD, 0x21,                                        // INT 21h
-  };
+  bench::ComProgram p;
+  p.bytes({0xB8, 0x01, 0x00,  // MOV AX,1
+           0xBB, 0x03, 0x00,  // MOV BX,3
+           0x31, 0xD2,        // XOR DX,DX
+           0x31, 0xF6,        // XOR SI,SI
+           0xBF})             // MOV DI,outer
+      .word(outer);
+  p.label("top").bytes({0xB9, 0xE8, 0x03});  // MOV CX,1000
+  p.label("inner").bytes({0x01, 0xD8,        // ADD AX,BX
+                          0x31, 0xC2,        // XOR DX,AX
+                          0x46});            // INC SI
+  p.short_jump(0xE2, "inner");               // LOOP inner
+  p.bytes({0x4F});                           // DEC DI
+  p.short_jump(0x75, "top");                 // JNZ top
+  p.bytes({0x89, 0xD3});                     // MOV BX,DX
+  p.call("print").exit().print_hex_routine("print");
+  return p.image();
 }
 
 // Instructions the program executes before it prints (the printing is the same on every side
