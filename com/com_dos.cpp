@@ -17,6 +17,11 @@ using cpu::TrapResult;
 
 constexpr std::uint8_t kCtrlC = 0x03;
 
+// The DOS this machine plays: the programs and batch files it runs were written for DOS 5 and 6
+// and some refuse an older one; VER says the same.
+constexpr std::uint8_t kDosMajor = 6;
+constexpr std::uint8_t kDosMinor = 22;
+
 // Functions 01h, 07h and 08h: one byte of standard input. Only 07h lets a Ctrl-C through.
 TrapResult read_character(ComSession& session, cpu::Cpu& cpu, bool echo, bool check_break) {
   const std::optional<std::uint8_t> byte = session.keys.read_byte();
@@ -108,7 +113,8 @@ TrapResult input_status(ComSession& session, cpu::Cpu& cpu) {
   return TrapResult::served;
 }
 
-// Functions 2Eh, 33h and 54h: the machine's VERIFY and BREAK, kept for every program.
+// Functions 2Eh, 33h and 54h: the machine's VERIFY and BREAK, kept for every program, and the
+// true version (3306h).
 TrapResult machine_flags(ComSession& session, cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
   dos::Programs& programs = session.machine.programs;
@@ -128,6 +134,11 @@ TrapResult machine_flags(ComSession& session, cpu::Cpu& cpu) {
       break;
     case 0x01:
       programs.set_break_checking((r[Reg8::dl] & 1) != 0);
+      break;
+    case 0x06:
+      // The true version, which no SETVER changes: the same one, revision 0, not in ROM or HMA.
+      r[Reg::bx] = static_cast<std::uint16_t>(kDosMinor << 8 | kDosMajor);
+      r[Reg::dx] = 0;
       break;
     default:
       // A subfunction this DOS does not know, as DOS answers it.
@@ -174,10 +185,10 @@ TrapResult get_time(ComSession& session, cpu::Cpu& cpu) {
   return TrapResult::served;
 }
 
-// Function 30h: DOS 5.00 from the maker whose OEM number is FFh, without a serial number.
+// Function 30h: the version, from the maker whose OEM number is FFh, without a serial number.
 TrapResult get_version(cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
-  r[Reg::ax] = 0x0005;
+  r[Reg::ax] = static_cast<std::uint16_t>(kDosMinor << 8 | kDosMajor);
   r[Reg::bx] = 0xFF00;
   r[Reg::cx] = 0x0000;
   return TrapResult::served;

@@ -99,7 +99,10 @@ TrapResult read_file(ComSession& session, cpu::Cpu& cpu) {
   const dos::Handle handle = cpu.regs()[Reg::bx];
   const std::uint16_t count = cpu.regs()[Reg::cx];
   if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
-  if (ComHandles::is_standard(handle)) return read_console(session, cpu, count);
+  // Standard input pointed at a file or a pipe reads it byte for byte, its end as no bytes.
+  const bool console = handle != dos::kStandardInput ||
+                       session.machine.keyboard.standard_input_is_console();
+  if (ComHandles::is_standard(handle) && console) return read_console(session, cpu, count);
   std::vector<std::uint8_t> buffer(count);
   const dos::DosResult<std::size_t> got = dos::read_handle(handle, buffer);
   if (!got) return fail(cpu, got.error());

@@ -160,6 +160,15 @@ bool answer_question(common::Run& run) {
   return true;
 }
 
+// DOS's interpreter puts COMSPEC in the environment it gives its programs, so "%COMSPEC% /C"
+// runs it again; one the host set is kept.
+void name_interpreter(common::Run& run) {
+  const std::optional<std::string> comspec = common::env_lookup(run, "COMSPEC");
+  if (comspec && !comspec->empty()) return;
+  const dos::HostName self = run.machine.programs.default_interpreter();
+  if (self.exists) run.machine.environment.set("COMSPEC", self.path());
+}
+
 }  // namespace
 
 std::optional<std::string_view> line_of_tail(std::string_view tail) {
@@ -190,6 +199,7 @@ void run(common::Run& run) {
     common::exit_with_code(run, common::number_text(kFailed));
     return;
   }
+  name_interpreter(run);
   Interpreter interpreter(run);
   const std::uint8_t code = line ? interpreter.execute(*line) : interpreter.interact();
   common::exit_with_code(run, common::number_text(code));

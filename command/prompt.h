@@ -27,6 +27,6 @@ std::string date_text(const dos::DosDate& date);
 std::string time_text(const dos::DosTime& time);
 
 // The line VER prints and $V shows.
-inline constexpr std::string_view kVersionLine = "dosdeck DOS Version 3.30";
+inline constexpr std::string_view kVersionLine = "dosdeck DOS Version 6.22";
 
 }  // namespace command

@@ -9,6 +9,7 @@
 #include "common/breaks.h"
 #include "common/numbers.h"
 #include "common/screen.h"
+#include "dos/devices.h"
 #include "dos/dos_name.h"
 #include "dos/file_copy.h"
 #include "dos/file_handle.h"
@@ -212,16 +213,24 @@ dos::DosResult<dos::LookedUpName> look_up_target(FileState& files, std::string_v
   return files.names.look_up(target);
 }
 
-// "CON" as the target: standard output, whatever the stamps.
-CopyResult copy_to_console(Run& run, const dos::DosResult<dos::LookedUpName>& source) {
+// A device as the target takes the copy whatever the stamps; the console's is standard output.
+CopyResult copy_to_device(Run& run, const dos::DosResult<dos::LookedUpName>& source,
+                          const std::optional<dos::HostName>& device) {
   dos::DosResult<dos::OpenFile> from = open_source(run.files.names, source);
   if (!from) return failed(from.error());
   const dos::FileHandle close_source(from->handle);
+  dos::FileHandle to;
+  if (device) {
+    dos::DosResult<dos::OpenFile> opened = dos::open_file(*device, dos::Access::kWrite);
+    if (!opened) return failed(opened.error());
+    to = dos::FileHandle(opened->handle);
+  }
   // What the console device holds back goes first, so the copy lands after it.
   run.machine.console.flush();
   const dos::BetweenPieces check = break_check_between_pieces(run);
-  if (dos::DosStatus poured = dos::pour(from->handle, dos::kStandardOutput,
-                                        {nullptr, run.files.copy_observer, 0, &check});
+  if (dos::DosStatus poured =
+          dos::pour(from->handle, to.open() ? to.get() : dos::kStandardOutput,
+                    {nullptr, run.files.copy_observer, 0, &check});
       !poured) {
     return failed(poured.error());
   }
@@ -236,11 +245,16 @@ CopyResult copy_one(Run& run, std::string_view source, std::string_view target, 
     return found ? dos::DosResult<dos::LookedUpName>(dos::LookedUpName{found->name, std::nullopt})
                  : files.names.look_up(source);
   };
-  if (target == "CON") return copy_to_console(run, source_of());
+  if (target == "CON") return copy_to_device(run, source_of(), std::nullopt);
   const bool newer_only = rule == CopyRule::kNewerOnly;
   const std::optional<dos::FileStamp> source_stamp =
       found ? std::optional(found->stamp) : std::nullopt;
   const dos::DosResult<dos::LookedUpName> target_name = look_up_target(files, target, found);
+  if (target_name && target_name->name.device) {
+    const bool console = dos::device_named(dos::name_part(target)) == "CON";
+    return copy_to_device(run, source_of(), console ? std::nullopt
+                                                    : std::optional(target_name->name));
+  }
   if (newer_only && up_to_date(source_stamp, target_name)) return {CopyOutcome::kSkipped};
 
   const dos::DosResult<dos::LookedUpName> source_name = source_of();

@@ -123,6 +123,7 @@ DosStatus delete_file(DosNames& names, std::string_view dos_name) {
 
 DosStatus delete_file(DosNames& names, const HostName& name) {
   if (!name.exists || name.leaf.empty()) return DosFailure{DosError::kFileNotFound};
+  if (name.device) return DosFailure{DosError::kAccessDenied};
   const std::string path = name.path();
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return failure_from_errno();

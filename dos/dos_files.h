@@ -21,6 +21,7 @@
 namespace dos {
 
 using Handle = int;
+inline constexpr Handle kStandardInput = 0;
 inline constexpr Handle kStandardOutput = 1;
 
 // The access codes of function 3Dh.

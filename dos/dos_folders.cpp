@@ -37,7 +37,9 @@ DosStatus make_folder(DosNames& names, std::string_view dos_name) {
 DosStatus remove_folder(DosNames& names, std::string_view dos_name) {
   DosResult<HostName> name = names.resolve(dos_name);
   if (!name) return DosFailure{name.error()};
-  if (!name->exists || name->leaf.empty()) return DosFailure{DosError::kPathNotFound};
+  if (!name->exists || name->leaf.empty() || name->device) {
+    return DosFailure{DosError::kPathNotFound};
+  }
   const std::string path = name->path();
   std::optional<std::string> target = real_path(path);
   std::optional<std::string> current = real_path(".");
@@ -65,7 +67,9 @@ DosStatus rename_file(DosNames& names, std::string_view from, std::string_view t
   if (!source->exists || source->leaf.empty()) return DosFailure{DosError::kFileNotFound};
   DosResult<HostName> target = names.resolve(to);
   if (!target) return DosFailure{target.error()};
-  if (target->leaf.empty()) return DosFailure{DosError::kAccessDenied};
+  if (target->leaf.empty() || source->device || target->device) {
+    return DosFailure{DosError::kAccessDenied};
+  }
   if (target->exists) {
     struct stat a {};
     struct stat b {};

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "dos/devices.h"
 #include "dos/drives.h"
 #include "dos/dos_name.h"
 
@@ -165,6 +166,10 @@ DosResult<LookedUpName> DosNames::walk(std::string_view dos_name, bool folder_on
       above.push_back(folder);
       folder = join_host_path(folder, *on_disk);
       continue;
+    }
+    // A device is in every folder there is, whatever the folder holds.
+    if (const std::optional<std::string_view> device = device_named(name)) {
+      return LookedUpName{device_host_name(*device), std::nullopt};
     }
     return look_up_leaf(std::move(folder), std::move(host));
   }

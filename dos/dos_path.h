@@ -23,6 +23,8 @@ struct HostName {
   // Empty when the DOS name stands for a folder itself ("C:\", "C:", "..").
   std::string leaf;
   bool exists = false;
+  // A DOS device (dos/devices.h): the host device it opens, never renamed, deleted or replaced.
+  bool device = false;
 
   std::string path() const;
 };

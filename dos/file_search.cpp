@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 #include <memory>
 
+#include "dos/devices.h"
 #include "dos/dos_name.h"
 #include "dos/short_names.h"
 
@@ -75,6 +77,19 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
   DosResult<std::string> folder = names.resolve_folder(folder_part(filespec));
   if (!folder) return DosFailure{folder.error()};
   folder_ = std::move(*folder);
+  device_match_ = false;
+  if (const std::optional<std::string_view> device =
+          has_wildcard(pattern) ? std::nullopt : device_named(pattern)) {
+    const HostName host = device_host_name(*device);
+    folder_ = host.folder;
+    match_host_name_ = host.leaf;
+    device_match_ = true;
+    record_ = SearchRecord{};
+    record_.attribute = attribute::kDevice;
+    record_.stamp = stamp_from_host(std::time(nullptr));
+    record_.name = std::string(*device);
+    return Done{};
+  }
 
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder_.c_str()));
   if (!dir) {
@@ -120,7 +135,7 @@ DosStatus FileSearch::first(DosNames& names, std::string_view filespec,
 }
 
 std::string FileSearch::name_for_patterns() const {
-  return record_.aliased ? record_.name : dos_spelling(match_host_name_).name;
+  return record_.aliased || device_match_ ? record_.name : dos_spelling(match_host_name_).name;
 }
 
 DosStatus FileSearch::next() {
@@ -143,6 +158,7 @@ DosStatus FileSearch::next() {
     record_.name = candidate.dos_name;
     record_.aliased = candidate.aliased;
     match_host_name_ = host_name;
+    device_match_ = false;
     return Done{};
   }
   candidates_.clear();

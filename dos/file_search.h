@@ -22,6 +22,7 @@ inline constexpr std::uint8_t kReadOnly = 0x01;
 inline constexpr std::uint8_t kHidden = 0x02;  // a host name starting with "."
 inline constexpr std::uint8_t kSystem = 0x04;  // anything but a file or a folder (a pipe, a device)
 inline constexpr std::uint8_t kDirectory = 0x10;
+inline constexpr std::uint8_t kDevice = 0x40;  // a device's name (dos/devices.h), found anywhere
 }  // namespace attribute
 
 // What DOS keeps in the transfer area after a match.
@@ -43,14 +44,15 @@ class FileSearch {
   // Starts a search: `filespec` is a folder (optional) and a name pattern, as DOS takes it.
   // Hidden, system and directory entries are found only when their bits are in
   // `search_attributes`; ordinary files, read-only ones included, always are. Every entry is
-  // found by its DOS name; one with an alias by its long name too.
+  // found by its DOS name; one with an alias by its long name too. A device's name without
+  // wildcards is found in every folder there is, as the one match, dated now.
   DosStatus first(DosNames& names, std::string_view filespec, std::uint8_t search_attributes);
   // kNoMoreFiles when the search has no further match.
   DosStatus next();
   // The match of the last successful first or next.
   const SearchRecord& record() const { return record_; }
   // The host's name of that match, so a caller can open it without looking the name up again.
-  HostName host_name() const { return {folder_, match_host_name_, true}; }
+  HostName host_name() const { return {folder_, match_host_name_, true, device_match_}; }
   // The name a target made by a pattern ("*.BAK") takes its characters from: the host name
   // as DOS spells it where that is the DOS name in another letter case, so "a.txt" becomes
   // "a.BAK" as it did; else the alias, as the DOS of long-name systems made it.
@@ -78,6 +80,7 @@ class FileSearch {
   std::uint8_t search_attributes_ = 0;
   unsigned user_ = 0;  // the effective user, who decides what is read-only
   SearchRecord record_;
+  bool device_match_ = false;
   std::string match_host_name_;
   std::size_t folder_reads_ = 0;
 };

@@ -201,6 +201,8 @@ bool left_by_dead_process(std::string_view leaf) {
 DosResult<ReplacementFile> ReplacementFile::open_beside(
     DosNames& names, const HostName& target, const std::optional<HostFileInfo>& replaced,
     WaitingName waiting) {
+  // A device is written to as it is, never replaced by a file of the same name.
+  if (target.device) return DosFailure{DosError::kAccessDenied};
   ReplacementFile file;
   file.folder_ = target.folder;
   file.leaf_ = target.leaf;

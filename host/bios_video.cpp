@@ -1,5 +1,7 @@
 #include "host/bios_video.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -126,6 +128,8 @@ bool BiosKeyboard::key_waiting(std::chrono::milliseconds timeout) {
     if (timeout <= std::chrono::milliseconds{0}) return false;
   }
 }
+
+bool BiosKeyboard::standard_input_is_console() const { return isatty(0) == 1; }
 
 bool BiosKeyboard::take_break() {
   const std::optional<Bytes> taken = client_.query(TakeBreak{});

@@ -54,6 +54,9 @@ class BiosKeyboard final : public screen::Keyboard {
   bool take_break() override;
   // A host that went away is the end of the input: the program ends rather than wait for ever.
   bool input_ended() const override { return client_.broken(); }
+  // Keys come over the link, but standard input is the console only while it is still the
+  // host's terminal: a file or pipe the interpreter pointed it at is read as it is.
+  bool standard_input_is_console() const override;
 
  private:
   BiosClient& client_;

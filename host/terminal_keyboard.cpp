@@ -100,6 +100,8 @@ bool TerminalKeyboard::key_waiting(std::chrono::milliseconds timeout) {
   }
 }
 
+bool TerminalKeyboard::standard_input_is_console() const { return isatty(input_fd_) == 1; }
+
 bool TerminalKeyboard::take_break() {
   if (!from_terminal_) {
     look_for_typed_break(std::chrono::milliseconds{0});

@@ -32,6 +32,9 @@ class TerminalKeyboard final : public screen::Keyboard {
   bool key_waiting(std::chrono::milliseconds timeout) override;
   bool take_break() override;
   bool input_ended() const override { return ended_; }
+  // Standard input is the console while it is a terminal; a file or pipe it was started with
+  // or pointed at is read as it is.
+  bool standard_input_is_console() const override;
 
   bool decodes_terminal_input() const { return from_terminal_; }
 

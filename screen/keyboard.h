@@ -61,6 +61,9 @@ class Keyboard {
   virtual bool take_break() { return false; }
   // Whether a break read_key answered was the end of the input rather than a Ctrl-C.
   virtual bool input_ended() const { return false; }
+  // Whether DOS's standard input (handle 0) is this keyboard, the console, rather than a file
+  // or a pipe it was pointed at: only the console's reads go through DOS's line editor.
+  virtual bool standard_input_is_console() const { return true; }
 };
 
 }  // namespace screen

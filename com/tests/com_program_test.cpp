@@ -153,7 +153,9 @@ TEST_F(ComProgramTest, ServicesAnswerInRegisters) {
   const auto brk = [](testkit::ScriptedKeyboard& k) { k.press_break(); };
   // Registers start as DOS leaves them: AX 0, BX 0, CX 00FFh, DX the prefix's segment (1000h).
   const Case cases[] = {
-      {"30h: DOS 5.00", code({0xB4, 0x30, 0xCD, 0x21}), none, 0x0005, 0xFF00, 0, 0x1000, 0, 0},
+      {"30h: DOS 6.22", code({0xB4, 0x30, 0xCD, 0x21}), none, 0x1606, 0xFF00, 0, 0x1000, 0, 0},
+      {"3306h: the true version, 6.22", code({0xB8, 0x06, 0x33, 0xCD, 0x21}), none, 0x3306, 0x1606,
+       0x00FF, 0, 0, 0},
       {"2Ah: the date", code({0xB4, 0x2A, 0xCD, 0x21}), none, 0x2A01, 0, 1994, 0x0307, 0, 0},
       {"2Ch: the time", code({0xB4, 0x2C, 0xCD, 0x21}), none, 0x2C00, 0, 0x0D2D, 0x1E19, 0, 0},
       // BREAK set on, read back, then VERIFY set on and read back: the machine's flags.

@@ -298,9 +298,9 @@ TEST_F(InterpreterTest, EchoTypeVerCls) {
       {"echo \\#[1m \\\\65", "\\#[1m \\\\65\r\n"},
       {"type text.txt", "text\r\n"},
       {"type nosuch.txt", "File not found\r\n"},
-      {"ver", "\r\ndosdeck DOS Version 3.30\r\n\r\n"},
+      {"ver", "\r\ndosdeck DOS Version 6.22\r\n\r\n"},
       {"cls", "\x1b[2J"},
-      {"command /c ver", "\r\ndosdeck DOS Version 3.30\r\n\r\n"},
+      {"command /c ver", "\r\ndosdeck DOS Version 6.22\r\n\r\n"},
       {"command.com /c echo nested", "nested\r\n"},
       {"echo a |", "Syntax error\r\n"},
   };

@@ -54,7 +54,7 @@ TEST(PromptText, DollarCodes) {
       {"$n$g", "C>"},
       {"$T $D", "09:07:03.42 Sat 12-05-2026"},
       {"$L$B$Q$$$H", "<|=$\b"},
-      {"$E[1m$_$V", "\x1b[1m\r\ndosdeck DOS Version 3.30"},
+      {"$E[1m$_$V", "\x1b[1m\r\ndosdeck DOS Version 6.22"},
       {"a$xb$", "ab"},  // an unknown code, and a "$" at the end, show nothing
   };
   for (const Case& c : cases) {
@@ -95,7 +95,7 @@ TEST_F(PromptAndBatchTest, LinesFromAFileEndAtItsEnd) {
   tm.keyboard.type("echo a\r\necho b\nver");  // CR LF, LF, and no end on the last line
   const Outcome outcome = run("");
   EXPECT_EQ(outcome.output,
-            ">echo a\r\na\r\n\r\n>echo b\r\nb\r\n\r\n>ver\r\n\r\ndosdeck DOS Version 3.30\r\n\r\n"
+            ">echo a\r\na\r\n\r\n>echo b\r\nb\r\n\r\n>ver\r\n\r\ndosdeck DOS Version 6.22\r\n\r\n"
             "\r\n>");
 }
 

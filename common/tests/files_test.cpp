@@ -301,16 +301,23 @@ TEST_F(FilesTest, ConIsStandardOutputWhateverTheStamps) {
   set_modified_time(tmp / "CON", kOld);
   const int flushes = tm.console.flushes();
   CopyResult result;
+  CopyResult lower_case;
+  CopyResult in_a_folder;
   {
     StandardOutputTo redirect(out / "stdout");
     result = copy("SOURCE.TXT", "CON");
+    // The device is in every folder and in either case, as DOS has it: the host file of its
+    // name is never the target.
+    lower_case = copy("SOURCE.TXT", "con");
+    in_a_folder = copy("SOURCE.TXT", "NUL.TXT");
   }
   EXPECT_EQ(result, CopyResult{CopyOutcome::kCopied});
-  EXPECT_EQ(out.read("stdout"), "to the console");
+  EXPECT_EQ(lower_case, CopyResult{CopyOutcome::kCopied});
+  EXPECT_EQ(in_a_folder, CopyResult{CopyOutcome::kCopied});
+  EXPECT_EQ(out.read("stdout"), "to the consoleto the console");
   EXPECT_GT(tm.console.flushes(), flushes) << "the console's own bytes go first";
   EXPECT_EQ(tmp.read("CON"), "a host file of that name");
-  EXPECT_EQ(copy("SOURCE.TXT", "con"), CopyResult{CopyOutcome::kSkipped})
-      << "only CON in capitals is the console";
+  EXPECT_FALSE(tmp.exists("NUL.TXT"));
 }
 
 TEST_F(FilesTest, ACopyMovesEveryByteWhateverItsSteps) {

@@ -37,7 +37,7 @@ wait_row 7 'C:\work>'
 e2e_expect_row 5 'hello'
 e2e_tmux send-keys -t e2e "ver" Enter
 wait_row 12 'C:\work>'
-e2e_expect_row 9 'dosdeck DOS Version 3.30'
+e2e_expect_row 9 'dosdeck DOS Version 6.22'
 e2e_tmux send-keys -t e2e Up Up
 wait_row 12 'C:\work>echo hello'
 e2e_tmux send-keys -t e2e Enter

@@ -1,0 +1,196 @@
+// What batch files see of DOS's devices, of a program's redirected standard input, of COMSPEC,
+// of the version and of a batch file that changes itself: each case a batch file run by the real
+// `command /C` in a folder made drive C:, its standard output and the files it leaves compared
+// byte for byte. The cases DOSBox runs the same way are run there too where it is installed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "dos/environment.h"
+#include "testkit/temp_folder.h"
+
+namespace command {
+namespace {
+
+using testkit::TempFolder;
+
+// Reads standard input and writes it to standard output, 128 bytes a call, until a read gives
+// none: function 3Fh on handle 0, 40h on handle 1, then 4Ch.
+constexpr char kCatCom[] =
+    "\xB4\x3F\x31\xDB\xB9\x80\x00\xBA\x22\x01\xCD\x21\x72\x0F\x09\xC0\x74\x0B\x89\xC1\xB4\x40"
+    "\xBB\x01\x00\xCD\x21\xEB\xE3\xB8\x00\x4C\xCD\x21";
+
+struct Case {
+  const char* what;
+  // Files made before the run, as folder-relative host names and their bytes ("D/X.TXT"
+  // makes folder D).
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string batch;  // T.BAT
+  std::string expected;
+  // Files after the run: their bytes, or nullopt for a name that must not exist.
+  std::vector<std::pair<std::string, std::optional<std::string>>> after;
+  bool as_dosbox = false;  // DOSBox 0.74 prints and leaves the same
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"a folder made once: NUL is in every folder that exists",
+       {},
+       "@ECHO OFF\r\nIF NOT EXIST C:\\APP\\NUL MD C:\\APP\r\nIF NOT EXIST C:\\APP\\NUL MD C:\\APP\r\n"
+       "IF EXIST C:\\APP\\NUL ECHO made\r\n",
+       "made\r\n",
+       {{"APP/NUL", std::nullopt}},
+       true},
+      {"devices with any extension, in any folder, in either case",
+       {{"D/X.TXT", "x"}},
+       "@ECHO OFF\r\nIF EXIST NUL ECHO a\r\nIF EXIST D\\NUL ECHO b\r\nIF EXIST C:\\NUL.TXT ECHO c\r\n"
+       "IF EXIST NONE\\NUL ECHO d\r\nIF EXIST con ECHO e\r\nIF EXIST LPT1 ECHO f\r\n",
+       "a\r\nb\r\nc\r\ne\r\nf\r\n",
+       {},
+       true},
+      {"TYPE NUL empties a file; what goes to a device makes no file",
+       {{"F", "old"}, {"D/X.TXT", "x"}},
+       "@ECHO OFF\r\nTYPE NUL > F\r\nECHO x > D\\NUL\r\nECHO y > PRN.TXT\r\nTYPE F\r\n",
+       "",
+       {{"F", ""}, {"D/NUL", std::nullopt}, {"PRN.TXT", std::nullopt}}},
+      {"a program reads a redirected standard input once, its end no break",
+       {{"CAT.COM", std::string(kCatCom, sizeof kCatCom - 1)}, {"A.TXT", "one\r\ntwo\r\n"}},
+       "@ECHO OFF\r\nCAT.COM < A.TXT\r\nECHO x| CAT.COM\r\nCAT.COM < NUL\r\nECHO after\r\n",
+       "one\r\ntwo\r\nx\r\nafter\r\n",
+       {}},
+      {"COMSPEC names the interpreter when the host set none",
+       {},
+       "@ECHO OFF\r\n%COMSPEC% /C ECHO hi\r\n",
+       "hi\r\n",
+       {},
+       true},
+      {"VER", {}, "@VER\r\n", "\r\ndosdeck DOS Version 6.22\r\n\r\n", {}},
+      {"a batch file that deletes itself",
+       {},
+       "@ECHO OFF\r\nECHO one\r\nDEL %0\r\nECHO two\r\n",
+       "one\r\nBatch file missing\r\n",
+       {{"T.BAT", std::nullopt}}},
+      {"a batch file that rewrites itself runs its new text from where it was",
+       {{"NEW.TXT", "@ECHO OFF\r\nTYPE NEW.TXT > T.BAT\r\nECHO new\r\n"}},
+       "@ECHO OFF\r\nTYPE NEW.TXT > T.BAT\r\nECHO old\r\n",
+       "new\r\n",
+       {}},
+  };
+  return all;
+}
+
+void make_files(const TempFolder& drive, const Case& c) {
+  for (const auto& [name, bytes] : c.files) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos && !drive.exists(name.substr(0, slash))) {
+      drive.make_folder(name.substr(0, slash));
+    }
+    drive.write(name, bytes);
+  }
+  drive.write("T.BAT", c.batch);
+}
+
+void expect_files_after(const TempFolder& drive, const Case& c) {
+  for (const auto& [name, bytes] : c.after) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(drive.exists(name), bytes.has_value());
+    if (bytes) {
+      EXPECT_EQ(drive.read(name), *bytes);
+    }
+  }
+}
+
+// Starts the program with standard input from /dev/null and standard output into `output`,
+// in `folder`; waits up to `limit` for it and kills it past that. False when it did not end.
+bool run_process(std::vector<std::string> words, const std::vector<std::string>& environment,
+                 const std::string& folder, const std::string& output,
+                 std::chrono::seconds limit) {
+  std::vector<std::string> entries = environment;
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  pid_t child = -1;
+  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(DeviceBatch, EachCasePrintsAndLeavesWhatDosDoes) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.what);
+    const TempFolder drive;
+    make_files(drive, c);
+    dos::Environment environment = dos::Environment::of_process();
+    environment.set("DOSDECK_DRIVE_C", drive.path());
+    environment.set("PROMPT", std::nullopt);
+    environment.set("COMSPEC", std::nullopt);
+    const TempFolder output;
+    ASSERT_TRUE(run_process({COMMAND_BINARY, "/C", "T.BAT"}, environment.entries(), drive.path(),
+                            output / "stdout.bin", std::chrono::seconds(60)));
+    EXPECT_EQ(output.read("stdout.bin"), c.expected);
+    expect_files_after(drive, c);
+  }
+}
+
+bool dosbox_installed() {
+  return run_process({"dosbox", "-version"}, {}, "/", "/dev/null", std::chrono::seconds(10));
+}
+
+// DOSBox's own shell runs the cases it shares with DOS: headless, the folder mounted as C:.
+TEST(DeviceBatch, DosboxAgreesWhereItRunsTheCaseAsDos) {
+  if (!dosbox_installed()) GTEST_SKIP() << "dosbox is not installed";
+  for (const Case& c : cases()) {
+    if (!c.as_dosbox) continue;
+    SCOPED_TRACE(c.what);
+    const TempFolder drive;
+    make_files(drive, c);
+    const TempFolder settings;
+    settings.write("dosbox.conf",
+                   "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
+                   "[midi]\nmpu401=none\n");
+    dos::Environment environment = dos::Environment::of_process();
+    environment.set("SDL_VIDEODRIVER", "dummy");
+    environment.set("SDL_AUDIODRIVER", "dummy");
+    ASSERT_TRUE(run_process({"dosbox", "-conf", settings / "dosbox.conf", "-c",
+                             "mount c " + drive.path(), "-c", "c:", "-c",
+                             "command /c T.BAT > T.OUT", "-c", "exit"},
+                            environment.entries(), drive.path(), "/dev/null",
+                            std::chrono::seconds(60)));
+    EXPECT_EQ(drive.read("T.OUT"), c.expected);
+    expect_files_after(drive, c);
+  }
+}
+
+}  // namespace
+}  // namespace command
