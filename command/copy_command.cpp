@@ -258,7 +258,10 @@ class Copier {
   bool transfer_console();
   bool place(bool keep_stamp);
   // Whether an existing destination may be overwritten; asks while the user has not said All.
-  bool may_overwrite(const std::vector<Source>& sources, const Destination& destination);
+  // The source's name, when it is shown, comes before the question, and `show_names` is
+  // cleared then.
+  bool may_overwrite(const std::vector<Source>& sources, const Destination& destination,
+                     bool& show_names);
 
   Shell& shell_;
   bool confirm_;
@@ -417,7 +420,8 @@ bool Copier::place(bool keep_stamp) {
   return true;
 }
 
-bool Copier::may_overwrite(const std::vector<Source>& sources, const Destination& destination) {
+bool Copier::may_overwrite(const std::vector<Source>& sources, const Destination& destination,
+                           bool& show_names) {
   if (!confirm_) return true;
   const std::optional<dos::HostFileInfo> target =
       identity_of(resolve_destination(shell_, destination));
@@ -426,6 +430,10 @@ bool Copier::may_overwrite(const std::vector<Source>& sources, const Destination
   for (const Source& source : sources) {
     const std::optional<dos::HostFileInfo> id = identity_of(resolve_source(shell_, source));
     if (source.kind == Kind::kFile && id && id->same_file(*target)) return true;
+  }
+  if (show_names) {
+    for (const Source& source : sources) shell_.print_line(source.name);
+    show_names = false;
   }
   for (;;) {
     shell_.print("Overwrite " + dos::upper_ascii(destination.name) + " (Yes/No/All)?");
@@ -447,7 +455,7 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
   file_.reset();
   if (destination.kind == Kind::kFile) {
     if (!leave_out_destination(sources, destination)) return false;
-    if (!may_overwrite(sources, destination)) return false;
+    if (!may_overwrite(sources, destination, show_names)) return false;
     file_ = open_destination(destination);
     if (!file_) return false;
   } else if (destination.kind == Kind::kConsole) {
