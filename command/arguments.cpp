@@ -58,6 +58,40 @@ NameAndSwitches take_switches(std::string_view word, std::string_view letters) {
   return result;
 }
 
+WordSwitches take_word_switches(std::string_view word, SwitchTest known) {
+  WordSwitches result;
+  if (!word.empty() && word.front() == '/') {
+    const std::string_view first = word.substr(1, word.find('/', 1) - 1);
+    // A word of switches alone: every one of them must be known.
+    if (known(first) || first.size() + 1 == word.size()) {
+      std::string_view rest = word;
+      while (!rest.empty()) {
+        const std::size_t end = rest.find('/', 1);
+        const std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
+        if (!known(text)) {
+          result.unknown = "/" + std::string(text);
+          return result;
+        }
+        result.switches.emplace_back(text);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+      }
+      return result;
+    }
+  }
+  for (;;) {
+    const std::size_t slash = word.rfind('/');
+    if (slash == std::string_view::npos || slash == 0 || !known(word.substr(slash + 1))) break;
+    result.switches.insert(result.switches.begin(), std::string(word.substr(slash + 1)));
+    word.remove_suffix(word.size() - slash);
+  }
+  result.name = std::string(word);
+  return result;
+}
+
+std::string invalid_switch(std::string_view typed) {
+  return "Invalid switch - " + std::string(typed);
+}
+
 bool is_device(std::string_view name, std::string_view device) {
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
   return dos::equal_ignoring_case(name, device);

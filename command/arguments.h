@@ -23,6 +23,22 @@ struct NameAndSwitches {
 };
 NameAndSwitches take_switches(std::string_view word, std::string_view letters);
 
+// A word's switches of several letters ("/A-D", "/O:N", "/-Y"): "/" and what follows up to the
+// next "/", taken off the word's end while `known` takes them (it is given the text after the
+// "/"). A word that starts with a switch `known` takes, or is one "/X" alone, is switches only:
+// the first one `known` refuses is the answer's `unknown` ("/X", as typed), and the command
+// does nothing. Any other word keeps what is left as its name, so a host path
+// ("/home/user/x.txt") keeps its slashes.
+struct WordSwitches {
+  std::string name;
+  std::vector<std::string> switches;  // without the "/", as typed, in order
+  std::string unknown;
+};
+using SwitchTest = bool (*)(std::string_view text);
+WordSwitches take_word_switches(std::string_view word, SwitchTest known);
+// The message for a switch no command takes.
+std::string invalid_switch(std::string_view typed);
+
 using dos::folder_part;
 using dos::has_wildcard;
 using dos::name_part;

@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "command/arguments.h"
 #include "command/interpreter.h"
@@ -155,39 +157,86 @@ std::uint8_t command_rd(Shell& shell, std::string_view arguments) {
   return kSucceeded;
 }
 
+namespace {
+
+bool known_del_switch(std::string_view text) { return text == "P" || text == "p"; }
+
+// "C:\SUB\A.TXT,    Delete (Y/N)?" and a Y or an N.
+bool confirm_delete(Shell& shell, std::string_view name) {
+  for (;;) {
+    shell.print(std::string(name) + ",    Delete (Y/N)?");
+    const char answer = dos::upper_ascii(static_cast<char>(shell.read_key() & 0xFF));
+    if (answer == 'Y' || answer == 'N') {
+      shell.print(std::string(1, answer) + "\r\n");
+      return answer == 'Y';
+    }
+    shell.print("\r\n");
+  }
+}
+
+}  // namespace
+
 std::uint8_t command_del(Shell& shell, std::string_view arguments) {
-  const std::vector<std::string> words = split_words(arguments);
-  if (words.empty() || words.front().empty()) {
+  std::string filespec;
+  bool ask_each = false;
+  for (const std::string& word : split_words(arguments)) {
+    const WordSwitches taken = take_word_switches(word, known_del_switch);
+    // A switch not understood deletes nothing.
+    if (!taken.unknown.empty()) {
+      shell.print_line(invalid_switch(taken.unknown));
+      return kFailed;
+    }
+    ask_each = ask_each || !taken.switches.empty();
+    if (taken.name.empty()) continue;
+    if (!filespec.empty()) {
+      shell.print_line("Too many parameters");
+      return kFailed;
+    }
+    filespec = taken.name;
+  }
+  if (filespec.empty()) {
     shell.print_line("Required parameter missing");
     return kFailed;
   }
   common::Run& run = shell.run();
-  std::string filespec = words.front();
   const bool names_folder = !has_wildcard(filespec) && filespec.back() != '\\' &&
                             filespec.back() != '/' && run.files.names.resolve_folder(filespec).ok();
   if (names_folder) filespec += "\\*.*";
   if (filespec.back() == '\\' || filespec.back() == '/' || filespec.back() == ':')
     filespec += "*.*";
-  if (name_part(filespec) == "*.*") {
+  if (name_part(filespec) == "*.*" && !ask_each) {
+    shell.print_line("All files in directory will be deleted!");
     shell.print("Are you sure (Y/N)?");
     common::Text answer;
     common::input_line(run, answer);
     if (answer.empty() || dos::upper_ascii(answer[0]) != 'Y') return kSucceeded;
   }
-  int found = 0;
-  bool refused = false;
+  // The matches are taken first, so a question is asked of each before anything goes.
+  std::vector<std::pair<std::string, dos::HostName>> matches;
   for (std::optional<std::string_view> match = common::find_first(run, filespec); match;
        match = common::find_next(run)) {
-    ++found;
-    // By the host name the search found, which needs no look-up again.
-    if (!dos::delete_file(run.files.names, run.files.search.host_name())) {
-      shell.print_line("Access denied - " + std::string(name_part(*match)));
-      refused = true;
-    }
+    matches.emplace_back(std::string(*match), run.files.search.host_name());
   }
-  if (found == 0) {
+  if (matches.empty()) {
     shell.print_line("File not found");
     return kFailed;
+  }
+  const std::string shown_folder =
+      ask_each ? dos::upper_ascii(dos::dos_folder_name(run.machine.environment,
+                                                       matches.front().second.folder))
+               : std::string();
+  bool refused = false;
+  for (const auto& [name, host] : matches) {
+    const std::string leaf(name_part(name));
+    if (ask_each &&
+        !confirm_delete(shell, shown_folder + (shown_folder.ends_with('\\') ? "" : "\\") + leaf)) {
+      continue;
+    }
+    // By the host name the search found, which needs no look-up again.
+    if (!dos::delete_file(run.files.names, host)) {
+      shell.print_line("Access denied - " + leaf);
+      refused = true;
+    }
   }
   return refused ? kFailed : kSucceeded;
 }

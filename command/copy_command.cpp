@@ -17,6 +17,7 @@
 #include "command/shell.h"
 #include "common/breaks.h"
 #include "common/files.h"
+#include "common/programs.h"
 #include "dos/command_tail.h"
 #include "dos/dos_files.h"
 #include "dos/file_copy.h"
@@ -41,6 +42,8 @@ struct CopyRequest {
   std::optional<CopyName> target;
   // The mode the last switch left, for a join that has no destination of its own.
   std::optional<bool> last_mode;
+  // Ask before an existing file is overwritten.
+  bool confirm = false;
 };
 
 enum class Kind : std::uint8_t { kFile, kConsole, kNull };
@@ -85,28 +88,65 @@ std::vector<std::string> copy_words(std::string_view arguments) {
   return dos::split_quoted_words(arguments, {" \t,;", "+"});
 }
 
+bool known_switch(std::string_view text) {
+  const std::string upper = dos::upper_ascii(text);
+  return upper == "A" || upper == "B" || upper == "V" || upper == "Y" || upper == "-Y";
+}
+
+// Whether the command's switches, or else COPYCMD's, ask before a file is overwritten;
+// nullopt when neither says.
+std::optional<bool> confirm_from(const std::vector<std::string>& switches) {
+  std::optional<bool> confirm;
+  for (const std::string& text : switches) {
+    const std::string upper = dos::upper_ascii(text);
+    if (upper == "Y") confirm = false;
+    if (upper == "-Y") confirm = true;
+  }
+  return confirm;
+}
+
 std::optional<CopyRequest> read_request(Shell& shell, std::string_view arguments) {
   std::vector<CopyName> names;
   std::optional<bool> mode;
+  std::vector<std::string> all_switches;
   bool joined = false;
   for (const std::string& word : copy_words(arguments)) {
     if (word == "+") {
       joined = !names.empty();
       continue;
     }
-    const NameAndSwitches taken = take_switches(word, "ABV");
-    if (taken.name.size() == 2 && taken.name[0] == '/') {
-      shell.print_line("Invalid parameter");
+    const WordSwitches taken = take_word_switches(word, known_switch);
+    if (!taken.unknown.empty()) {
+      shell.print_line(invalid_switch(taken.unknown));
       return std::nullopt;
     }
     if (!taken.name.empty()) {
       names.push_back({taken.name, mode, joined});
       joined = false;
     }
-    for (char letter : taken.switches) {
-      if (letter == 'V') continue;  // every write is checked by the host already
+    for (const std::string& text : taken.switches) {
+      all_switches.push_back(text);
+      const char letter = dos::upper_ascii(text.front());
+      // Every write is checked by the host already (/V); /Y and /-Y are read below.
+      if (letter != 'A' && letter != 'B') continue;
       mode = letter == 'A';
       if (!names.empty()) names.back().ascii = mode;
+    }
+  }
+  std::optional<bool> confirm = confirm_from(all_switches);
+  if (!confirm) {
+    if (std::optional<std::string> preset = common::env_lookup(shell.run(), "COPYCMD")) {
+      std::vector<std::string> preset_switches;
+      for (const std::string& word : split_words(*preset)) {
+        const WordSwitches taken = take_word_switches(word, known_switch);
+        if (!taken.unknown.empty() || !taken.name.empty()) {
+          shell.print_line(invalid_switch(taken.unknown.empty() ? taken.name : taken.unknown));
+          return std::nullopt;
+        }
+        preset_switches.insert(preset_switches.end(), taken.switches.begin(),
+                               taken.switches.end());
+      }
+      confirm = confirm_from(preset_switches);
     }
   }
   if (names.empty()) {
@@ -115,6 +155,8 @@ std::optional<CopyRequest> read_request(Shell& shell, std::string_view arguments
   }
   CopyRequest request;
   request.last_mode = mode;
+  // Typed at the prompt, COPY asks before it overwrites; a batch file's COPY does not.
+  request.confirm = confirm.value_or(shell.batches.empty());
   request.sources.push_back(names.front());
   for (std::size_t i = 1; i < names.size(); ++i) {
     if (names[i].joined && !request.target) {
@@ -196,7 +238,8 @@ dos::FilteredPiece up_to_end_mark(std::span<const std::uint8_t> piece) {
 // Copies sources into one destination, printing DOS's messages; true when it was written.
 class Copier {
  public:
-  explicit Copier(Shell& shell) : shell_(shell) {}
+  // `confirm`: ask before a file that exists is overwritten.
+  Copier(Shell& shell, bool confirm) : shell_(shell), confirm_(confirm) {}
 
   bool copy(std::vector<Source> sources, const Destination& destination, bool keep_stamp,
             bool show_names);
@@ -214,8 +257,14 @@ class Copier {
   bool transfer(const Source& source);
   bool transfer_console();
   bool place(bool keep_stamp);
+  // Whether an existing destination may be overwritten; asks while the user has not said All.
+  // The source's name, when it is shown, comes before the question, and `show_names` is
+  // cleared then.
+  bool may_overwrite(const std::vector<Source>& sources, const Destination& destination,
+                     bool& show_names);
 
   Shell& shell_;
+  bool confirm_;
   Kind destination_kind_ = Kind::kFile;
   std::optional<dos::ReplacementFile> file_;
   std::optional<std::timespec> first_modified_;
@@ -371,6 +420,34 @@ bool Copier::place(bool keep_stamp) {
   return true;
 }
 
+bool Copier::may_overwrite(const std::vector<Source>& sources, const Destination& destination,
+                           bool& show_names) {
+  if (!confirm_) return true;
+  const std::optional<dos::HostFileInfo> target =
+      identity_of(resolve_destination(shell_, destination));
+  if (!target) return true;
+  // Appending to the first source ("copy a+b") overwrites nothing the user did not name.
+  for (const Source& source : sources) {
+    const std::optional<dos::HostFileInfo> id = identity_of(resolve_source(shell_, source));
+    if (source.kind == Kind::kFile && id && id->same_file(*target)) return true;
+  }
+  if (show_names) {
+    for (const Source& source : sources) shell_.print_line(source.name);
+    show_names = false;
+  }
+  for (;;) {
+    shell_.print("Overwrite " + dos::upper_ascii(destination.name) + " (Yes/No/All)?");
+    const char answer = dos::upper_ascii(static_cast<char>(shell_.read_key() & 0xFF));
+    if (answer != 'Y' && answer != 'N' && answer != 'A') {
+      shell_.print("\r\n");
+      continue;
+    }
+    shell_.print(std::string(1, answer) + "\r\n");
+    if (answer == 'A') confirm_ = false;
+    return answer != 'N';
+  }
+}
+
 bool Copier::copy(std::vector<Source> sources, const Destination& destination, bool keep_stamp,
                   bool show_names) {
   destination_kind_ = destination.kind;
@@ -378,6 +455,7 @@ bool Copier::copy(std::vector<Source> sources, const Destination& destination, b
   file_.reset();
   if (destination.kind == Kind::kFile) {
     if (!leave_out_destination(sources, destination)) return false;
+    if (!may_overwrite(sources, destination, show_names)) return false;
     file_ = open_destination(destination);
     if (!file_) return false;
   } else if (destination.kind == Kind::kConsole) {
@@ -435,7 +513,7 @@ int join(Shell& shell, const CopyRequest& request) {
                            request.target->ascii.value_or(true), &files.front())
                      : destination_of(files.front().name, request.last_mode.value_or(true),
                                       &files.front());
-  Copier copier(shell);
+  Copier copier(shell, request.confirm);
   return copier.copy(std::move(files), destination, false, true) ? 1 : 0;
 }
 
@@ -444,7 +522,7 @@ int copy_each(Shell& shell, const CopyRequest& request) {
   const CopyName& source = request.sources.front();
   const bool source_ascii = source.ascii.value_or(false);
   const bool destination_ascii = request.target && request.target->ascii.value_or(false);
-  Copier copier(shell);
+  Copier copier(shell, request.confirm);
   if (kind_of(source.name) != Kind::kFile) {
     if (!request.target) {
       shell.print_line("File cannot be copied onto itself");

@@ -48,7 +48,7 @@ TEST_F(DriveRootTest, ReadingPastTheRootReadsTheRoot) {
   EXPECT_EQ(command("type \\..\\..\\secret.txt"), "drive\r\n");
 
   const std::string listing = command("dir ..\\..\\");
-  EXPECT_NE(listing.find(" Directory of  C:\\\r\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find(" Directory of C:\\\r\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("INSIDE"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("OUTSIDE"), std::string::npos) << listing;
 }

@@ -106,7 +106,7 @@ TEST_F(EndToEndTest, RedirectionAndAppending) {
   command({"/C", "echo two>>out.txt"});
   EXPECT_EQ(tmp.read("out.txt"), "one \r\ntwo\r\n");
   command({"/C", "dir", "*.txt", ">", "listing.txt"});
-  EXPECT_NE(tmp.read("listing.txt").find("LIST     TXT       18"), std::string::npos);
+  EXPECT_NE(tmp.read("listing.txt").find("LIST     TXT            18"), std::string::npos);
 }
 
 TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {

@@ -64,7 +64,9 @@ class InterpreterTest : public ::testing::Test {
 
   TempFolder tmp;
   ScopedCurrentDirectory cwd{tmp.path()};
-  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", tmp.path()}, {"PATH", "C:\\BIN"}})};
+  // COPYCMD=/Y: these copies overwrite without the question COPY asks at the prompt.
+  testkit::TestMachine tm{testkit::environment_of(
+      {{"DOSDECK_DRIVE_C", tmp.path()}, {"PATH", "C:\\BIN"}, {"COPYCMD", "/Y"}})};
 };
 
 TEST_F(InterpreterTest, CopyJoinsByteForByte) {
@@ -151,7 +153,7 @@ TEST_F(InterpreterTest, CopyRefusals) {
       {"copy nosuch.txt x.txt", "File not found\r\n        0 File(s) copied\r\n"},
       {"copy", "Invalid number of parameters\r\n"},
       {"copy a.txt b c", "Too many parameters\r\n"},
-      {"copy a.txt /x b.txt", "Invalid parameter\r\n"},
+      {"copy a.txt /x b.txt", "Invalid switch - /x\r\n"},
       {"copy a.txt nowhere\\x.txt", "File creation error\r\n        0 File(s) copied\r\n"},
       // Opening a FIFO for writing would wait for a reader for ever.
       {"copy a.txt fifo.txt", "Access denied\r\n        0 File(s) copied\r\n"},
@@ -199,16 +201,16 @@ class DirTest : public InterpreterTest {
   // The entries' lines in directory order, after "." and "..".
   std::string entries() {
     std::string lines =
-        ".            <DIR>      3-15-91   2:05p\r\n"
-        "..           <DIR>      3-15-91   2:05p\r\n";
+        ".            <DIR>         03-15-91   2:05p\r\n"
+        "..           <DIR>         03-15-91   2:05p\r\n";
     for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
       const std::string name = entry.path().filename().string();
-      if (name == "a.txt") lines += "A        TXT        7   3-15-91   2:05p\r\n";
-      if (name == "README") lines += "README        1234567   3-15-91   2:05p\r\n";
+      if (name == "a.txt") lines += "A        TXT             7 03-15-91   2:05p\r\n";
+      if (name == "README") lines += "README           1,234,567 03-15-91   2:05p\r\n";
       if (name == "LongFileName.text") {
-        lines += "LONGFI~1 TEX        0   3-15-91   2:05p LongFileName.text\r\n";
+        lines += "LONGFI~1 TEX             0 03-15-91   2:05p LongFileName.text\r\n";
       }
-      if (name == "Sub") lines += "SUB          <DIR>      3-15-91   2:05p\r\n";
+      if (name == "Sub") lines += "SUB          <DIR>         03-15-91   2:05p\r\n";
     }
     return lines;
   }
@@ -217,8 +219,11 @@ class DirTest : public InterpreterTest {
       dos::host_from_stamp(dos::make_stamp(1991, 3, 15, 14, 5, 0));
 };
 
-std::string without_free_bytes(const std::string& output) {
-  const std::size_t at = output.rfind("File(s)");
+// Without what depends on the host's drive: the serial number and the bytes (used, free).
+std::string without_free_bytes(std::string output) {
+  const std::size_t serial = output.find("Serial Number is ");
+  if (serial != std::string::npos) output.replace(serial + 17, 9, "####-####");
+  const std::size_t at = output.rfind("file(s)");
   if (at == std::string::npos) return output;
   const std::size_t end = output.find(" bytes free\r\n", at);
   if (end == std::string::npos) return output;
@@ -227,53 +232,56 @@ std::string without_free_bytes(const std::string& output) {
 
 TEST_F(DirTest, TheListingInDosColumns) {
   const std::string header =
-      "\r\n Volume in drive C has no label\r\n Directory of  C:\\list\r\n\r\n";
+      "\r\n Volume in drive C has no label\r\n Volume Serial Number is ####-####\r\n"
+      " Directory of C:\\LIST\r\n\r\n";
   for (const char* line : {"dir list", "dir C:\\LIST\\", "dir list\\*.*", "dir "}) {
     SCOPED_TRACE(line);
     if (std::string_view(line) == "dir ") {
       ScopedCurrentDirectory inside(tmp / "list");
       EXPECT_EQ(without_free_bytes(command(line).output),
-                header + entries() + "        6 File(s) bytes free\r\n");
+                header + entries() + "        6 file(s) bytes free\r\n");
       continue;
     }
     const Outcome outcome = command(line);
     EXPECT_EQ(without_free_bytes(outcome.output),
-              header + entries() + "        6 File(s) bytes free\r\n");
+              header + entries() + "        6 file(s) bytes free\r\n");
     EXPECT_EQ(outcome.exit_code, 0);
   }
 }
 
 TEST_F(DirTest, PatternsWideAndNothingFound) {
   const std::string header =
-      "\r\n Volume in drive C has no label\r\n Directory of  C:\\list\r\n\r\n";
+      "\r\n Volume in drive C has no label\r\n Volume Serial Number is ####-####\r\n"
+      " Directory of C:\\LIST\r\n\r\n";
   EXPECT_EQ(without_free_bytes(command("dir list\\a").output),
-            header + "A        TXT        7   3-15-91   2:05p\r\n        1 File(s) bytes free\r\n");
+            header + "A        TXT             7 03-15-91   2:05p\r\n        1 file(s) bytes free\r\n");
   const Outcome none = command("dir list\\*.xyz");
-  EXPECT_EQ(none.output, header + "File not found\r\n");
+  EXPECT_EQ(without_free_bytes(none.output), header + "File not found\r\n");
   EXPECT_EQ(none.exit_code, 1);
   EXPECT_EQ(command("dir q:\\").output, "Invalid drive specification\r\n");
 
-  std::vector<std::string> columns = {".           ", "..          "};
+  std::vector<std::string> columns = {"[.]", "[..]"};
   for (const auto& entry : std::filesystem::directory_iterator(tmp / "list")) {
     const std::string name = entry.path().filename().string();
-    if (name == "a.txt") columns.push_back("A        TXT");
-    if (name == "README") columns.push_back("README      ");
-    if (name == "LongFileName.text") columns.push_back("LONGFI~1 TEX");
-    if (name == "Sub") columns.push_back("SUB         ");
+    if (name == "a.txt") columns.push_back("A.TXT");
+    if (name == "README") columns.push_back("README");
+    if (name == "LongFileName.text") columns.push_back("LONGFI~1.TEX");
+    if (name == "Sub") columns.push_back("[SUB]");
   }
   std::string wide;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    wide += columns[i] + (i % 5 == 4 || i + 1 == columns.size() ? "\r\n" : "    ");
+    const bool last = i % 5 == 4 || i + 1 == columns.size();
+    wide += last ? columns[i] + "\r\n" : columns[i] + std::string(16 - columns[i].size(), ' ');
   }
   EXPECT_EQ(without_free_bytes(command("dir list /w").output),
-            header + wide + "        6 File(s) bytes free\r\n");
+            header + wide + "        6 file(s) bytes free\r\n");
 }
 
 TEST_F(DirTest, PausesAfterEachScreenful) {
   for (int i = 0; i < 30; ++i) tmp.write("list/f" + std::to_string(i), "");
   tm.keyboard.press(' ');
   const Outcome outcome = command("dir list /p");
-  const std::string prompt = "Strike a key when ready . . . \r\n";
+  const std::string prompt = "Press any key to continue . . .\r\n\r\n(continuing C:\\LIST)\r\n";
   const std::size_t at = outcome.output.find(prompt);
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(outcome.output.find(prompt, at + 1), std::string::npos);
@@ -340,7 +348,8 @@ TEST_F(InterpreterTest, FilesAndFolders) {
   EXPECT_EQ(command("ren a.doc sub\\a.doc").output, "Invalid parameter\r\n");
 
   tm.keyboard.type("n\r");
-  EXPECT_EQ(command("del sub").output, "Are you sure (Y/N)?n\r\n");
+  EXPECT_EQ(command("del sub").output,
+            "All files in directory will be deleted!\r\nAre you sure (Y/N)?n\r\n");
   tmp.write("sub/gone", "");
   tm.keyboard.type("y\r");
   command("del sub\\*.*");
@@ -372,10 +381,10 @@ TEST_F(InterpreterTest, NamesDosCannotSpellGoByTheirAliases) {
   tmp.write("odd/keep.doc", "k");
 
   const std::string listed = command("dir odd\\*.txt").output;
-  EXPECT_NE(listed.find("\r\n__~1     TXT        1 "), std::string::npos) << listed;
-  EXPECT_NE(listed.find("\r\n__~2     TXT        1 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\r\n__~1     TXT             1 "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("\r\n__~2     TXT             1 "), std::string::npos) << listed;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), '?'), 4) << "the host names after them";
-  EXPECT_NE(listed.find("        3 File(s)"), std::string::npos) << listed;
+  EXPECT_NE(listed.find("        3 file(s)"), std::string::npos) << listed;
 
   EXPECT_EQ(command("copy odd\\*.txt out").exit_code, 0);
   EXPECT_EQ(tmp.read("out/" + japanese), "j");
@@ -403,7 +412,7 @@ TEST_F(InterpreterTest, EveryHostFileHasADosName) {
   for (const testkit::LongNamedFile& file : files) tmp.write("long/" + file.host_name, file.bytes);
 
   const std::string listed = command("dir long").output;
-  EXPECT_NE(listed.find("        " + std::to_string(files.size() + 2) + " File(s)"),
+  EXPECT_NE(listed.find("        " + std::to_string(files.size() + 2) + " file(s)"),
             std::string::npos)
       << listed;
   for (const testkit::LongNamedFile& file : files) {
@@ -414,7 +423,7 @@ TEST_F(InterpreterTest, EveryHostFileHasADosName) {
     columns += file.dos_name.substr(dot + 1);
     columns.resize(12, ' ');
     const std::string size = std::to_string(file.bytes.size());
-    std::string line = "\r\n" + columns + std::string(9 - size.size(), ' ') + size + "  ";
+    std::string line = "\r\n" + columns + std::string(14 - size.size(), ' ') + size + " ";
     const std::size_t at = listed.find(line);
     ASSERT_NE(at, std::string::npos) << listed;
     EXPECT_EQ(listed.find(line, at + 1), std::string::npos) << "listed once";
