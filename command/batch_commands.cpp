@@ -115,7 +115,18 @@ std::uint8_t command_for(Shell& shell, std::string_view arguments) {
   shell.in_for = true;
   try {
     for (const std::string& value : values) {
-      code = run_command(shell, substitute_for_variable(parsed->command, parsed->variable, value));
+      const std::string command =
+          substitute_for_variable(parsed->command, parsed->variable, value);
+      // Each command is shown while ECHO is on, at the prompt too; "DO @command" keeps it
+      // unshown, as "@" does a batch line.
+      std::string_view text = command;
+      while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+      if (!text.empty() && text.front() == '@') {
+        text.remove_prefix(1);
+      } else if (shell.echo_on && shell.runner != nullptr) {
+        shell.runner->echo_command(text);
+      }
+      code = run_command(shell, text);
       if (shell.exit_requested) break;
     }
   } catch (...) {

@@ -1,5 +1,5 @@
 // IF and FOR read as DOS reads them: a word ends at a blank (and, in a comparison, at "="),
-// key words in either case.
+// except between double quotes, which stay in the word; key words in either case.
 #include "command/batch_syntax.h"
 
 #include "common/text.h"
@@ -28,7 +28,15 @@ bool take_keyword(std::string_view& text, std::string_view keyword) {
 
 std::string_view take_word(std::string_view& text, bool equals_ends) {
   std::size_t end = 0;
-  while (end < text.size() && !is_blank(text[end]) && !(equals_ends && text[end] == '=')) ++end;
+  bool quoted = false;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (c == '"') {
+      quoted = !quoted;
+    } else if (!quoted && (is_blank(c) || (equals_ends && c == '='))) {
+      break;
+    }
+  }
   const std::string_view word = text.substr(0, end);
   text = skip_blanks(text.substr(end));
   return word;
@@ -54,7 +62,8 @@ std::optional<IfCommand> parse_if(std::string_view arguments) {
     const std::optional<unsigned> level = level_number(take_word(text, false));
     if (!level) return std::nullopt;
     parsed.test = IfCommand::Test::kErrorLevel;
-    parsed.level = *level;
+    // An exit code is a byte: DOS compares the level's low byte, so 256 stands for 0.
+    parsed.level = *level & 0xFFU;
   } else if (take_keyword(text, "EXIST")) {
     parsed.test = IfCommand::Test::kExist;
     parsed.first = std::string(take_word(text, false));
@@ -62,10 +71,14 @@ std::optional<IfCommand> parse_if(std::string_view arguments) {
   } else {
     parsed.test = IfCommand::Test::kEqual;
     parsed.first = std::string(take_word(text, true));
+    // A parameter that is not there leaves an operand empty ("IF ==X"): DOS refuses the
+    // line rather than compare nothing, which is why batch files quote both sides.
+    if (parsed.first.empty()) return std::nullopt;
     if (text.size() < 2 || text[0] != '=' || text[1] != '=') return std::nullopt;
     text.remove_prefix(2);
     while (!text.empty() && (is_blank(text.front()) || text.front() == '=')) text.remove_prefix(1);
     parsed.second = std::string(take_word(text, true));
+    if (parsed.second.empty()) return std::nullopt;
   }
   parsed.command = std::string(text);
   return parsed;

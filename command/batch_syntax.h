@@ -12,7 +12,7 @@ namespace command {
 
 struct IfCommand {
   enum class Test : std::uint8_t {
-    kErrorLevel,  // the last exit code is at least `level`
+    kErrorLevel,  // the last exit code is at least `level` (0 to 255)
     kExist,       // a file matches `first`
     kEqual,       // `first` and `second` are the same bytes
   };
@@ -24,8 +24,8 @@ struct IfCommand {
   std::string command;  // run when the test holds; may be empty
 };
 
-// The arguments after "IF"; nullopt for a syntax error (no test, "==" missing, a level that is
-// not a number).
+// The arguments after "IF"; nullopt for a syntax error (no test, "==" missing or an operand
+// empty, a level that is not a number). An operand in double quotes may hold blanks and "=".
 std::optional<IfCommand> parse_if(std::string_view arguments);
 
 struct ForCommand {

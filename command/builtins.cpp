@@ -19,6 +19,7 @@
 #include "dos/dos_folders.h"
 #include "dos/drives.h"
 #include "dos/file_handle.h"
+#include "dos/search_path.h"
 
 namespace command {
 
@@ -38,6 +39,27 @@ constexpr std::array<Builtin, 34> kBuiltins = {{
     {"TYPE", command_type},       {"VER", command_ver},       {"VERIFY", command_verify},
     {"VOL", command_vol},
 }};
+
+// A name as DOS writes it back, in upper case; a host path (one with a "/") keeps the letter
+// case it was typed in, which on the host tells names apart.
+std::string dos_spelling(std::string_view name) {
+  return name.find('/') == std::string_view::npos ? dos::upper_ascii(name) : std::string(name);
+}
+
+// PATH as DOS stores it, each folder in upper case; the host's form ("/usr/bin:/bin"), and a
+// host folder in DOS's form, keep their letter case.
+std::string path_spelling(std::string_view path) {
+  if (dos::is_host_form(path)) return std::string(path);
+  std::string spelled;
+  while (true) {
+    const std::size_t end = path.find(';');
+    spelled += dos_spelling(path.substr(0, end));
+    if (end == std::string_view::npos) break;
+    spelled += ';';
+    path.remove_prefix(end + 1);
+  }
+  return spelled;
+}
 
 std::string current_folder_name(Shell& shell) {
   return dos::dos_folder_name(shell.run().machine.environment, ".");
@@ -66,7 +88,7 @@ std::optional<screen::KeyCode> Shell::read_key_or_break() {
 }
 
 void Shell::pause() {
-  print("Strike a key when ready . . . ");
+  print("Press any key to continue . . .");
   read_key();
   print("\r\n");
 }
@@ -273,8 +295,9 @@ std::uint8_t command_ren(Shell& shell, std::string_view arguments) {
 }
 
 std::uint8_t command_set(Shell& shell, std::string_view arguments) {
-  const std::string_view text = argument_text(arguments);
-  if (text.empty()) {
+  // Blanks stay in the name and the value, as DOS keeps them: "SET A = x" names "A ".
+  const std::string_view text = command_text(arguments);
+  if (trimmed(text).empty()) {
     for (std::string_view entry : shell.run().machine.environment.entries()) {
       shell.print_line(screen::cp437::from_utf8(entry));
     }
@@ -285,7 +308,7 @@ std::uint8_t command_set(Shell& shell, std::string_view arguments) {
     shell.print_line("Syntax error");
     return kFailed;
   }
-  const std::string name = dos::upper_ascii(trimmed(text.substr(0, equals)));
+  const std::string name = dos::upper_ascii(text.substr(0, equals));
   const std::string_view value = text.substr(equals + 1);
   shell.run().machine.environment.set(screen::cp437::to_utf8(name),
                                       screen::cp437::to_utf8(value));
@@ -300,7 +323,8 @@ std::uint8_t command_path(Shell& shell, std::string_view arguments) {
     return kSucceeded;
   }
   shell.run().machine.environment.set(
-      "PATH", text == ";" ? std::nullopt : std::optional<std::string>(screen::cp437::to_utf8(text)));
+      "PATH", text == ";" ? std::nullopt
+                          : std::optional<std::string>(screen::cp437::to_utf8(path_spelling(text))));
   return kSucceeded;
 }
 
@@ -317,7 +341,7 @@ std::uint8_t command_type(Shell& shell, std::string_view arguments) {
                 dos::DosFailure{dos::DosError::kFileNotFound})
           : dos::open_file(run.files.names, words.front(), dos::Access::kRead);
   if (!file) {
-    shell.print_line("File not found");
+    shell.print_line("File not found - " + dos_spelling(words.front()));
     return kFailed;
   }
   // Closed on every way out, a break's too.

@@ -239,6 +239,11 @@ std::uint8_t Interpreter::interact() {
   return shell_.exit_code;
 }
 
+void Interpreter::echo_command(std::string_view text) {
+  shell_.print("\r\n" + prompt());
+  shell_.print_line(text);
+}
+
 std::string Interpreter::prompt() {
   common::Run& run = shell_.run();
   const std::optional<std::string> spec = common::env_lookup(run, "PROMPT");
@@ -454,7 +459,7 @@ void Interpreter::run_batches(std::size_t depth) {
       shell_.exit_code = kFailed;
       continue;
     }
-    if (shell_.echo_on && !statement.silent) shell_.print_line(prompt() + *line);
+    if (shell_.echo_on && !statement.silent) echo_command(*line);
     try {
       shell_.exit_code = run_line(*line);
     } catch (const common::ProgramEnd& end) {

@@ -39,6 +39,7 @@ class Interpreter final : public CommandRunner {
   std::uint8_t interact();
 
   std::uint8_t run_command(std::string_view text, bool called) override;
+  void echo_command(std::string_view text) override;
 
  private:
   // One line: its stages, pipes and redirections.

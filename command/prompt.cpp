@@ -29,6 +29,14 @@ std::string time_text(const dos::DosTime& time) {
          "." + digits(time.hundredths, 2);
 }
 
+std::string clock_time_text(const dos::DosTime& time) {
+  const unsigned hour = time.hour % 12 == 0 ? 12U : time.hour % 12U;
+  std::string text = std::to_string(hour);
+  if (text.size() < 2) text.insert(0, 1, ' ');
+  return text + ":" + digits(time.minute, 2) + ":" + digits(time.second, 2) + "." +
+         digits(time.hundredths, 2) + (time.hour < 12 ? "a" : "p");
+}
+
 std::string prompt_text(std::string_view spec, const PromptFacts& facts) {
   std::string out;
   for (std::size_t i = 0; i < spec.size(); ++i) {
@@ -48,7 +56,7 @@ std::string prompt_text(std::string_view spec, const PromptFacts& facts) {
       case 'T': out += time_text(facts.time); break;
       case 'D': out += date_text(facts.date); break;
       case 'V': out += kVersionLine; break;
-      case 'H': out += '\b'; break;
+      case 'H': out += "\b \b"; break;  // rubs out the character before
       case 'E': out += '\x1b'; break;
       case '_': out += "\r\n"; break;
       default: break;

@@ -19,12 +19,14 @@ struct PromptFacts {
 };
 
 // $P folder, $N drive, $G ">", $L "<", $B "|", $Q "=", $$ "$", $T time, $D date, $V version,
-// $H a backspace, $E an Esc, $_ a new line; any other "$x" shows nothing.
+// $H a backspace, a blank and a backspace (the character before is gone), $E an Esc, $_ a new line; any other "$x" shows nothing.
 std::string prompt_text(std::string_view spec, const PromptFacts& facts);
 
 // "Sat 12-12-2026" and "21:52:37.51", as DATE, TIME and the prompt show them.
 std::string date_text(const dos::DosDate& date);
 std::string time_text(const dos::DosTime& time);
+// " 9:52:37.51p": the 12-hour form TIME shows, the hour padded with a blank.
+std::string clock_time_text(const dos::DosTime& time);
 
 // The line VER prints and $V shows.
 inline constexpr std::string_view kVersionLine = "dosdeck DOS Version 6.22";

@@ -57,6 +57,9 @@ class CommandRunner {
   // `called`: a batch file it names runs to its end and returns (CALL), rather than taking
   // the place of the batch file under way.
   virtual std::uint8_t run_command(std::string_view text, bool called) = 0;
+  // Shows a command as ECHO ON shows each one a batch file or FOR runs: an empty line, the
+  // prompt and the command.
+  virtual void echo_command(std::string_view text) = 0;
 };
 
 class Shell {
@@ -75,7 +78,7 @@ class Shell {
   // A key, after everything printed so far is shown; nullopt for a Ctrl-C or the end of input
   // (the keyboard tells which).
   std::optional<screen::KeyCode> read_key_or_break();
-  // DOS's "Strike a key when ready . . . " and the key (a break ends as read_key's does).
+  // DOS's "Press any key to continue . . ." and the key (a break ends as read_key's does).
   void pause();
 
   bool echo_on = true;

@@ -114,7 +114,7 @@ std::uint8_t command_date(Shell& shell, std::string_view arguments) {
 }
 
 std::uint8_t command_time(Shell& shell, std::string_view arguments) {
-  const std::string shown = "Current time is " + time_text(shell.run().machine.clock.time());
+  const std::string shown = "Current time is " + clock_time_text(shell.run().machine.clock.time());
   return clock_command(shell, arguments, shown, "Enter new time: ", "time");
 }
 

@@ -76,19 +76,14 @@ void Environment::set(std::string_view name, std::optional<std::string_view> val
   if (!is_variable_name(name)) return;
   copy_borrowed();
   const auto same_name = [name](const std::string& entry) { return name_of(entry) == name; };
-  const auto found = std::find_if(entries_.begin(), entries_.end(), same_name);
-  if (!value || value->empty()) {
-    if (found != entries_.end()) entries_.erase(found);
-    return;
-  }
+  // Every string of the name goes, so the new one is the one found (a block handed over may
+  // hold a name twice).
+  std::erase_if(entries_, same_name);
+  if (!value || value->empty()) return;
   std::string entry(name);
   entry += '=';
   entry += *value;
-  if (found != entries_.end()) {
-    *found = std::move(entry);
-  } else {
-    entries_.push_back(std::move(entry));
-  }
+  entries_.push_back(std::move(entry));
 }
 
 }  // namespace dos

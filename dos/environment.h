@@ -25,8 +25,9 @@ class Environment {
 
   // The value of the variable of exactly this name; nullopt when there is none.
   std::optional<std::string_view> value(std::string_view name) const;
-  // Sets the variable (nullopt, or an empty value: removes it), replacing any of the same name
-  // in its place; a new one goes last. A name that is empty or holds "=" changes nothing.
+  // Sets the variable (nullopt, or an empty value: removes it). It goes last, a changed one
+  // too, as DOS takes the old string out of its segment and adds the new one at the end. A name
+  // that is empty or holds "=" changes nothing.
   void set(std::string_view name, std::optional<std::string_view> value);
 
   const std::vector<std::string>& entries() const;

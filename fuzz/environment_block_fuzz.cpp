@@ -99,21 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     if (value && !value->empty() && environment.value(name) != *value) std::abort();
-    // Only one string of the variable's own changed, went or came; the rest stand in order.
-    std::size_t front = 0;
-    while (front < before.size() && front < after.size() && before[front] == after[front]) {
-      ++front;
-    }
-    std::size_t back = 0;
-    while (back < before.size() - front && back < after.size() - front &&
-           before[before.size() - 1 - back] == after[after.size() - 1 - back]) {
-      ++back;
-    }
-    const std::size_t went = before.size() - front - back;
-    const std::size_t came = after.size() - front - back;
-    if (went > 1 || came > 1) std::abort();
-    if (went == 1 && name_of(before[front]) != name) std::abort();
-    if (came == 1 && name_of(after[front]) != name) std::abort();
+    // The variable's strings went from where they stood and, set, it came last, as DOS moves
+    // a changed variable to the end; the rest stand in order.
+    std::vector<std::string> expected = before;
+    std::erase_if(expected, [name](const std::string& entry) { return name_of(entry) == name; });
+    if (value && !value->empty()) expected.push_back(std::string(name) + "=" + std::string(*value));
+    if (after != expected) std::abort();
   }
   check_block(environment);
   return 0;

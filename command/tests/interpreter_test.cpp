@@ -305,7 +305,7 @@ TEST_F(InterpreterTest, EchoTypeVerCls) {
       {"echo off", ""},
       {"echo \\#[1m \\\\65", "\\#[1m \\\\65\r\n"},
       {"type text.txt", "text\r\n"},
-      {"type nosuch.txt", "File not found\r\n"},
+      {"type nosuch.txt", "File not found - NOSUCH.TXT\r\n"},
       {"ver", "\r\ndosdeck DOS Version 6.22\r\n\r\n"},
       {"cls", "\x1b[2J"},
       {"command /c ver", "\r\ndosdeck DOS Version 6.22\r\n\r\n"},
@@ -392,7 +392,7 @@ TEST_F(InterpreterTest, NamesDosCannotSpellGoByTheirAliases) {
   EXPECT_EQ(tmp.read("out/abc.txt"), "c");
   EXPECT_EQ(command("type odd\\__~1.txt").output, "j");
 
-  const Outcome each = command("for %f in (odd\\*.txt) do type %f");
+  const Outcome each = command("for %f in (odd\\*.txt) do @type %f");
   std::string typed = each.output;
   std::sort(typed.begin(), typed.end());
   EXPECT_EQ(typed, "bcj");

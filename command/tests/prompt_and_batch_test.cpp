@@ -53,7 +53,7 @@ TEST(PromptText, DollarCodes) {
       {"$P$G", "C:\\GAMES>"},
       {"$n$g", "C>"},
       {"$T $D", "09:07:03.42 Sat 12-05-2026"},
-      {"$L$B$Q$$$H", "<|=$\b"},
+      {"$L$B$Q$$$H", "<|=$\b \b"},
       {"$E[1m$_$V", "\x1b[1m\r\ndosdeck DOS Version 6.22"},
       {"a$xb$", "ab"},  // an unknown code, and a "$" at the end, show nothing
   };
@@ -127,7 +127,7 @@ TEST_F(PromptAndBatchTest, ABreakAtPauseOrInAProgramAsksToo) {
   tm.keyboard.type("Y");
   const Outcome outcome = command("steps");
   EXPECT_EQ(outcome.output,
-            "Strike a key when ready . . . ^C\r\nTerminate batch job (Y/N)? N\r\n"
+            "Press any key to continue . . .^C\r\nTerminate batch job (Y/N)? N\r\n"
             "after pause\r\n"
             "Terminate batch job (Y/N)? Y\r\n");
 }
@@ -159,7 +159,7 @@ TEST_F(PromptAndBatchTest, ABatchJobEndedAtTheQuestionEndsTheCommandByABreak) {
       {"a called batch file: one question, the caller ends too", " /C outer", "",
        "Terminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
       {"started by FOR: the rest of its set does not run", " /C for %a in (1 2) do ask", "",
-       "Terminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
+       "\r\n>ask\r\nTerminate batch job (Y/N)? Y\r\n", common::EndKind::kBreak},
   };
   tm.machine.environment.set("PROMPT", "$G");
   for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(PromptAndBatchTest, TheMachinesBuiltins) {
        "The date is the host's: set it on the host\r\n",
        1},
       {"time 10:00", "", "The time is the host's: set it on the host\r\n", 1},
-      {"time", "\r", "Current time is 21:04:05.60\r\nEnter new time: \r\n", 0},
+      {"time", "\r", "Current time is  9:04:05.60p\r\nEnter new time: \r\n", 0},
       {"ctty aux", "", "CTTY is not available: the console is the host's terminal\r\n", 1},
       {"q:", "", "Invalid drive specification\r\n", 1},
       {"cd q:", "", "Invalid drive specification\r\n", 1},

@@ -1,5 +1,5 @@
-// The environment block: exact names, a change in place, removal, and the strings that name no
-// variable.
+// The environment block: exact names, a changed variable moved last, removal, and the strings
+// that name no variable.
 #include "dos/environment.h"
 
 #include <algorithm>
@@ -11,11 +11,13 @@
 namespace dos {
 namespace {
 
-TEST(EnvironmentTest, SetReplacesInPlaceRemovesAndRefusesNamesNoVariableHas) {
+TEST(EnvironmentTest, SetMovesAChangedVariableLastRemovesAndRefusesNamesNoVariableHas) {
   Environment environment({"PATH=C:\\DOS", "novalue", "=odd", "COMSPEC=C:\\COMMAND.COM"});
   EXPECT_EQ(environment.entries(), (std::vector<std::string>{"PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"}));
 
   environment.set("PATH", "C:\\BIN");
+  EXPECT_EQ(environment.entries(),
+            (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\BIN"}));
   environment.set("TEMP", "C:\\TMP");
   environment.set("COMSPEC", "");
   environment.set("", "x");
@@ -27,6 +29,10 @@ TEST(EnvironmentTest, SetReplacesInPlaceRemovesAndRefusesNamesNoVariableHas) {
   EXPECT_EQ(environment.value("path"), std::nullopt) << "names are exact; callers fold";
   EXPECT_EQ(environment.value("PAT"), std::nullopt);
   EXPECT_EQ(environment.value("COMSPEC"), std::nullopt);
+
+  Environment twice({"A=1", "B=2", "A=3"});
+  twice.set("A", "4");
+  EXPECT_EQ(twice.entries(), (std::vector<std::string>{"B=2", "A=4"})) << "one string per name";
 }
 
 TEST(EnvironmentTest, AChildsCopyIsItsOwn) {
