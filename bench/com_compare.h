@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/processes.h"
+#include "testkit/dosbox.h"
 #include "testkit/temp_folder.h"
 
 namespace bench {
@@ -32,17 +33,7 @@ struct ComWorkload {
   double instructions = 0;
 };
 
-inline bool dosbox_installed() {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "";
-  while (!folders.empty()) {
-    const std::size_t colon = folders.find(':');
-    const std::string folder(folders.substr(0, colon));
-    if (!folder.empty() && access((folder + "/dosbox").c_str(), X_OK) == 0) return true;
-    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
-  }
-  return false;
-}
+using testkit::dosbox_installed;
 
 namespace com_compare_detail {
 

@@ -155,8 +155,9 @@ std::optional<CopyRequest> read_request(Shell& shell, std::string_view arguments
   }
   CopyRequest request;
   request.last_mode = mode;
-  // Typed at the prompt, COPY asks before it overwrites; a batch file's COPY does not.
-  request.confirm = confirm.value_or(shell.batches.empty());
+  // Typed at the prompt, COPY asks before it overwrites; a batch file's COPY does not, nor
+  // does the one line of /C, which a script or a host program runs with nobody to answer.
+  request.confirm = confirm.value_or(shell.at_prompt && shell.batches.empty());
   request.sources.push_back(names.front());
   for (std::size_t i = 1; i < names.size(); ++i) {
     if (names[i].joined && !request.target) {

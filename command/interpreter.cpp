@@ -212,6 +212,7 @@ std::uint8_t Interpreter::execute(std::string_view line) {
 
 std::uint8_t Interpreter::interact() {
   common::Run& run = shell_.run();
+  shell_.at_prompt = true;
   while (!shell_.exit_requested) {
     run.machine.programs.dos_idle();
     if (shell_.echo_on) shell_.print(prompt());

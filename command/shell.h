@@ -91,6 +91,9 @@ class Shell {
   bool exit_requested = false;
   // Set while a FOR runs its command, which may not be another FOR.
   bool in_for = false;
+  // Set while lines come from the prompt, where someone may answer a question; a line of
+  // /C comes from a script or a program as often as from a person.
+  bool at_prompt = false;
   // Set by the interpreter that owns this shell.
   CommandRunner* runner = nullptr;
 

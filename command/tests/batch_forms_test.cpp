@@ -2,11 +2,7 @@
 // syntax errors and quoted operands, what ECHO ON shows of each line and of each FOR command,
 // and the texts and forms of PAUSE, TYPE, SET, PATH, PROMPT and TIME. The cases DOSBox runs the
 // same way are run in DOSBox too, where it is installed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -17,6 +13,7 @@
 #include "command/prompt.h"
 #include "common/run.h"
 #include "dos/environment.h"
+#include "testkit/dosbox.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -99,59 +96,20 @@ TEST(BatchForms, TimeInTwelveHours) {
   }
 }
 
-bool dosbox_installed() {
-  const char* path = std::getenv("PATH");
-  std::string_view folders = path != nullptr ? path : "";
-  while (!folders.empty()) {
-    const std::size_t colon = folders.find(':');
-    const std::string folder(folders.substr(0, colon));
-    if (!folder.empty() && access((folder + "/dosbox").c_str(), X_OK) == 0) return true;
-    folders.remove_prefix(colon == std::string_view::npos ? folders.size() : colon + 1);
-  }
-  return false;
-}
-
 // One headless DOSBox runs every case it shares with us, each as `command /c` into a file.
 TEST(BatchForms, DosboxPrintsTheSame) {
-  if (!dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
+  if (!testkit::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
   const TempFolder drive;
-  drive.write("DOSBOX.CNF",
-              "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-              "[midi]\nmpu401=none\n");
-  std::vector<std::string> words = {"dosbox", "-conf", drive / "DOSBOX.CNF", "-c",
-                                    "mount c " + drive.path(), "-c", "c:"};
+  std::vector<std::string> lines;
   std::vector<const Case*> shared;
   for (const Case& c : kCases) {
     if (!c.dosbox) continue;
     const std::string name = "C" + std::to_string(shared.size());
     shared.push_back(&c);
     drive.write(name + ".BAT", c.script);
-    words.insert(words.end(), {"-c", "command /c " + name + " " + c.parameters + " > " + name +
-                                         ".OUT"});
+    lines.push_back("command /c " + name + " " + c.parameters + " > " + name + ".OUT");
   }
-  words.insert(words.end(), {"-c", "exit"});
-  dos::Environment environment = dos::Environment::of_process();
-  environment.set("SDL_VIDEODRIVER", "dummy");
-  environment.set("SDL_AUDIODRIVER", "dummy");
-  std::vector<std::string> entries = environment.entries();
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t child = -1;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(testkit::run_in_dosbox(drive.path(), lines));
   for (std::size_t i = 0; i < shared.size(); ++i) {
     SCOPED_TRACE(shared[i]->what);
     EXPECT_EQ(drive.read("C" + std::to_string(i) + ".OUT"), shared[i]->expected);

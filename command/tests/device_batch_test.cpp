@@ -2,26 +2,25 @@
 // of the version and of a batch file that changes itself: each case a batch file run by the real
 // `command /C` in a folder made drive C:, its standard output and the files it leaves compared
 // byte for byte. The cases DOSBox runs the same way are run there too where it is installed.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "dos/environment.h"
+#include "testkit/child_process.h"
+#include "testkit/dosbox.h"
 #include "testkit/temp_folder.h"
 
 namespace command {
 namespace {
 
+using testkit::dosbox_installed;
+using testkit::run_in_dosbox;
+using testkit::run_process;
 using testkit::TempFolder;
 
 // Reads standard input and writes it to standard output, 128 bytes a call, until a read gives
@@ -110,42 +109,6 @@ void expect_files_after(const TempFolder& drive, const Case& c) {
   }
 }
 
-// Starts the program with standard input from /dev/null and standard output into `output`,
-// in `folder`; waits up to `limit` for it and kills it past that. False when it did not end.
-bool run_process(std::vector<std::string> words, const std::vector<std::string>& environment,
-                 const std::string& folder, const std::string& output,
-                 std::chrono::seconds limit) {
-  std::vector<std::string> entries = environment;
-  std::vector<char*> envp;
-  for (std::string& entry : entries) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0644);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  pid_t child = -1;
-  const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 TEST(DeviceBatch, EachCasePrintsAndLeavesWhatDosDoes) {
   for (const Case& c : cases()) {
     SCOPED_TRACE(c.what);
@@ -163,10 +126,6 @@ TEST(DeviceBatch, EachCasePrintsAndLeavesWhatDosDoes) {
   }
 }
 
-bool dosbox_installed() {
-  return run_process({"dosbox", "-version"}, {}, "/", "/dev/null", std::chrono::seconds(10));
-}
-
 // DOSBox's own shell runs the cases it shares with DOS: headless, the folder mounted as C:.
 TEST(DeviceBatch, DosboxAgreesWhereItRunsTheCaseAsDos) {
   if (!dosbox_installed()) GTEST_SKIP() << "dosbox is not installed";
@@ -175,18 +134,7 @@ TEST(DeviceBatch, DosboxAgreesWhereItRunsTheCaseAsDos) {
     SCOPED_TRACE(c.what);
     const TempFolder drive;
     make_files(drive, c);
-    const TempFolder settings;
-    settings.write("dosbox.conf",
-                   "[cpu]\ncycles=max\n[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n"
-                   "[midi]\nmpu401=none\n");
-    dos::Environment environment = dos::Environment::of_process();
-    environment.set("SDL_VIDEODRIVER", "dummy");
-    environment.set("SDL_AUDIODRIVER", "dummy");
-    ASSERT_TRUE(run_process({"dosbox", "-conf", settings / "dosbox.conf", "-c",
-                             "mount c " + drive.path(), "-c", "c:", "-c",
-                             "command /c T.BAT > T.OUT", "-c", "exit"},
-                            environment.entries(), drive.path(), "/dev/null",
-                            std::chrono::seconds(60)));
+    ASSERT_TRUE(run_in_dosbox(drive.path(), {"command /c T.BAT > T.OUT"}));
     EXPECT_EQ(drive.read("T.OUT"), c.expected);
     expect_files_after(drive, c);
   }

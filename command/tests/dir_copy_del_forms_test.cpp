@@ -4,11 +4,7 @@
 // file), DEL's /P and its warning before "*.*", and a switch no command takes, which does
 // nothing. Each case is a batch file run in a fresh drive C: and its output byte for byte.
 // Where DOSBox is installed, the cases it runs the same way are run there too.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +17,7 @@
 #include "common/programs.h"
 #include "common/run.h"
 #include "dos/dos_time.h"
+#include "testkit/dosbox.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -88,7 +85,7 @@ const std::string kListHeader = kVolume + " Directory of C:\\LIST\r\n\r\n";
 
 struct Case {
   const char* what;
-  // Lines of a batch file (CR LF added), or with `typed` one command line after /C.
+  // Lines of a batch file (CR LF added), or with `typed` one line typed at the prompt.
   std::vector<std::string> lines;
   std::string keys;
   std::string expected;
@@ -224,7 +221,8 @@ const std::vector<Case>& cases() {
       {"typed at the prompt, COPY asks",
        {"copy list\\a.txt c.txt"},
        "n",
-       "Overwrite C.TXT (Yes/No/All)?N\r\n        0 File(s) copied\r\n",
+       "C:\\>copy list\\a.txt c.txt\r\nOverwrite C.TXT (Yes/No/All)?N\r\n"
+       "        0 File(s) copied\r\n\r\nC:\\>exit\r\n",
        true},
       {"a bare listing of one match",
        {"dir list\\*.txt /b"},
@@ -250,12 +248,25 @@ TEST(DirCopyDelForms, EachCasePrintsTheseBytes) {
     const std::string expected = with_dp_names(c.expected, drive);
     ScopedCurrentDirectory cwd(drive.path());
     testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", drive.path()}})};
-    for (char key : c.keys) tm.keyboard.press(static_cast<unsigned char>(key));
-    const std::string tail = " /C " + (c.typed ? c.lines.front() : std::string("t.bat"));
-    common::execute(tm.machine, tail, run);
+    // A typed case is typed at the interpreter's prompt, then EXIT; the others run T.BAT.
+    const std::string keys = c.typed ? c.lines.front() + "\r" + c.keys + "exit\r" : c.keys;
+    for (char key : keys) tm.keyboard.press(static_cast<unsigned char>(key));
+    common::execute(tm.machine, c.typed ? "" : " /C t.bat", run);
     EXPECT_EQ(with_marks(tm.console.bytes()), expected);
     EXPECT_TRUE(tm.keyboard.exhausted());
   }
+}
+
+// The one line of /C is run by scripts and host programs with nobody to answer: it overwrites
+// as a batch file does.
+TEST(DirCopyDelForms, TheLineOfSlashCCopiesWithoutAsking) {
+  TempFolder drive;
+  make_drive(drive, batch_text({}));
+  ScopedCurrentDirectory cwd(drive.path());
+  testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", drive.path()}})};
+  common::execute(tm.machine, " /C copy list\\a.txt c.txt", run);
+  EXPECT_EQ(tm.console.bytes(), "        1 File(s) copied\r\n");
+  EXPECT_EQ(drive.read("c.txt"), drive.read("list/a.txt"));
 }
 
 // The serial number is the drive's: the same each time, another for another drive.
@@ -280,47 +291,14 @@ TEST(DirCopyDelForms, TheSerialNumberIsTheDrives) {
 // Where DOSBox is installed: the cases it runs the same way, in a headless DOSBox with the
 // drive mounted as C:.
 TEST(DirCopyDelForms, DosboxPrintsTheSameForTheSharedCases) {
-  const char* path = std::getenv("PATH");
-  bool installed = false;
-  std::string folders = path != nullptr ? path : "";
-  for (std::size_t start = 0; start <= folders.size();) {
-    const std::size_t colon = std::min(folders.find(':', start), folders.size());
-    const std::string folder = folders.substr(start, colon - start);
-    if (!folder.empty() && access((folder + "/dosbox").c_str(), X_OK) == 0) installed = true;
-    start = colon + 1;
-  }
-  if (!installed) GTEST_SKIP() << "DOSBox is not installed";
+  if (!testkit::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
   for (const Case& c : cases()) {
     if (!c.dosbox_same) continue;
     SCOPED_TRACE(c.what);
     TempFolder drive;
     make_drive(drive, batch_text(c));
     const std::string expected = with_dp_names(c.expected, drive);
-    TempFolder home;
-    const std::string conf = home / "dosbox.conf";
-    home.write("dosbox.conf", "[sdl]\nusescancodes=false\n[mixer]\nnosound=true\n"
-                              "[speaker]\npcspeaker=false\n[midi]\nmpu401=none\n");
-    std::vector<std::string> words = {"dosbox",  "-conf", conf,  "-c", "mount c " + drive.path(),
-                                      "-c",      "c:",    "-c", "command /c T.BAT > OUT.TXT",
-                                      "-c",      "exit"};
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                                            "HOME=" + home.path(), "PATH=" + folders};
-    std::vector<char*> envp;
-    for (std::string& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    int status = 0;
-    ASSERT_EQ(posix_spawnp(&child, "dosbox", &actions, nullptr, argv.data(), envp.data()), 0);
-    waitpid(child, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_TRUE(testkit::run_in_dosbox(drive.path(), {"command /c T.BAT > OUT.TXT"}));
     EXPECT_EQ(with_marks(drive.read("OUT.TXT")), expected);
   }
 }
