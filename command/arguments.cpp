@@ -2,6 +2,7 @@
 #include "command/arguments.h"
 
 #include "dos/command_tail.h"
+#include "dos/devices.h"
 
 namespace command {
 
@@ -92,9 +93,15 @@ std::string invalid_switch(std::string_view typed) {
   return "Invalid switch - " + std::string(typed);
 }
 
-bool is_device(std::string_view name, std::string_view device) {
+std::optional<std::string_view> device_of(std::string_view name) {
+  // "CON:" names the device, where a name part would be taken after the colon.
   if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  return dos::equal_ignoring_case(name, device);
+  return dos::device_named(dos::name_part(name));
+}
+
+bool is_device(std::string_view name, std::string_view device) {
+  const std::optional<std::string_view> named = device_of(name);
+  return named && *named == device;
 }
 
 std::string map_wildcard_name(std::string_view pattern, std::string_view source) {

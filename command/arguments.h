@@ -4,6 +4,7 @@
 // wildcard target gives a file.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,11 @@ std::string invalid_switch(std::string_view typed);
 using dos::folder_part;
 using dos::has_wildcard;
 using dos::name_part;
-// Whether the name is the device `device` (upper case): in either case, with an optional ":".
+// The device a name stands for (upper case, as dos::device_named gives it): in any folder, in
+// either case, with any extension or a ":".
+std::optional<std::string_view> device_of(std::string_view name);
+// Whether the name is the device `device` (upper case): in any folder, in either case, with
+// any extension or a ":".
 bool is_device(std::string_view name, std::string_view device);
 
 // The name a wildcard target gives a source name: in the name and the extension apart, "?"

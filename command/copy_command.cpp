@@ -48,10 +48,10 @@ struct CopyRequest {
 
 enum class Kind : std::uint8_t { kFile, kConsole, kNull };
 
+// The console is the terminal; every other device takes what is written and gives nothing.
 Kind kind_of(std::string_view name) {
   if (is_device(name, "CON")) return Kind::kConsole;
-  if (is_device(name, "NUL")) return Kind::kNull;
-  return Kind::kFile;
+  return device_of(name) ? Kind::kNull : Kind::kFile;
 }
 
 // A match of a search: its DOS name, the host name the search found it by, and the name a
