@@ -70,7 +70,8 @@ WordSwitches take_word_switches(std::string_view word, SwitchTest known) {
         const std::size_t end = rest.find('/', 1);
         const std::string_view text = rest.substr(1, end == std::string_view::npos ? end : end - 1);
         if (!known(text)) {
-          result.unknown = "/" + std::string(text);
+          // Appended, not "/" + text: GCC's optimiser sees an overlap that cannot happen.
+          result.unknown.assign(1, '/').append(text);
           return result;
         }
         result.switches.emplace_back(text);

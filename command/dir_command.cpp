@@ -164,9 +164,13 @@ std::string two_digits(int value) {
 
 // "1,234,567".
 std::string with_separators(std::uint64_t value) {
-  std::string digits = std::to_string(value);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return digits;
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
 }
 
 std::string lower_ascii(std::string text) {
@@ -210,8 +214,9 @@ std::string time_text(dos::FileStamp stamp) {
 std::string entry_line(const Entry& entry, bool lower) {
   std::string line = name_columns(lower ? lower_ascii(entry.name) : entry.name);
   line += entry.folder() ? padded_right(" <DIR>", 14) : padded_left(with_separators(entry.size), 14);
-  line += " " + date_text(entry.stamp) + "  " + time_text(entry.stamp);
-  if (!entry.long_name.empty()) line += " " + entry.long_name;
+  // Appended piece by piece: GCC's optimiser sees overlaps in a "+" chain that cannot happen.
+  line.append(" ").append(date_text(entry.stamp)).append("  ").append(time_text(entry.stamp));
+  if (!entry.long_name.empty()) line.append(" ").append(entry.long_name);
   return line;
 }
 

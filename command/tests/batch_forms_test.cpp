@@ -97,6 +97,9 @@ TEST(BatchForms, TimeInTwelveHours) {
 }
 
 // One headless DOSBox runs every case it shares with us, each as `command /c` into a file.
+// "C0", "C1", ...: appended, where GCC's optimiser sees overlaps in "C" + a number.
+std::string case_name(std::size_t index) { return std::string(1, 'C').append(std::to_string(index)); }
+
 TEST(BatchForms, DosboxPrintsTheSame) {
   if (!testkit::dosbox_installed()) GTEST_SKIP() << "DOSBox is not installed";
   const TempFolder drive;
@@ -104,7 +107,7 @@ TEST(BatchForms, DosboxPrintsTheSame) {
   std::vector<const Case*> shared;
   for (const Case& c : kCases) {
     if (!c.dosbox) continue;
-    const std::string name = "C" + std::to_string(shared.size());
+    const std::string name = case_name(shared.size());
     shared.push_back(&c);
     drive.write(name + ".BAT", c.script);
     lines.push_back("command /c " + name + " " + c.parameters + " > " + name + ".OUT");
@@ -112,7 +115,7 @@ TEST(BatchForms, DosboxPrintsTheSame) {
   ASSERT_TRUE(testkit::run_in_dosbox(drive.path(), lines));
   for (std::size_t i = 0; i < shared.size(); ++i) {
     SCOPED_TRACE(shared[i]->what);
-    EXPECT_EQ(drive.read("C" + std::to_string(i) + ".OUT"), shared[i]->expected);
+    EXPECT_EQ(drive.read(case_name(i) + ".OUT"), shared[i]->expected);
   }
 }
 

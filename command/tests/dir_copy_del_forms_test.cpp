@@ -101,7 +101,8 @@ std::string with_dp_names(std::string text, const TempFolder& drive) {
     names.push_back(entry.path().filename().string() == "one.txt" ? "ONE.TXT" : "TWO.TXT");
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string mark = "{" + std::to_string(i + 1) + "}";
+    // Appended: GCC's optimiser sees overlaps in "{" + a number that cannot happen.
+    const std::string mark = std::string(1, '{').append(std::to_string(i + 1)).append("}");
     for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark)) {
       text.replace(at, mark.size(), names[i]);
     }
