@@ -484,7 +484,7 @@ Destination destination_of(std::string name, bool ascii, const Source* from = nu
 void report_count(Shell& shell, int copied) {
   std::string count = std::to_string(copied);
   if (count.size() < 9) count.insert(0, 9 - count.size(), ' ');
-  shell.print_line(count + " File(s) copied");
+  shell.print_line(count + " file(s) copied");
 }
 
 // Every match of every source into one destination.

@@ -21,7 +21,6 @@
 #include "dos/drives.h"
 #include "dos/dos_time.h"
 #include "dos/file_search.h"
-#include "dos/short_names.h"
 
 namespace command {
 
@@ -244,22 +243,6 @@ std::string serial_number(const dos::Environment& environment, char letter) {
   return text;
 }
 
-// Each part of a folder's name as DOS spells it: the host name upper-cased where it is a DOS
-// name.
-std::string dos_spelled_folder(const std::string& folder) {
-  std::string spelled;
-  std::size_t start = 0;
-  while (start <= folder.size()) {
-    const std::size_t end = std::min(folder.find('\\', start), folder.size());
-    const std::string part = folder.substr(start, end - start);
-    spelled += dos::own_dos_name(part).value_or(part);
-    if (end == folder.size()) break;
-    spelled += '\\';
-    start = end + 1;
-  }
-  return spelled;
-}
-
 std::optional<Entry> folder_entry(const std::string& name, const std::string& host_path) {
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0) return std::nullopt;
@@ -351,8 +334,7 @@ std::optional<DirTarget> find_target(Shell& shell, const std::string& filespec) 
     return std::nullopt;
   }
   target.host_folder = *host_folder;
-  target.shown = dos_spelled_folder(
-      dos::dos_folder_name(shell.run().machine.environment, target.host_folder));
+  target.shown = dos::dos_folder_name(shell.run().machine.environment, target.host_folder);
   if (!target.folder.empty() && !ends_in_separator(target.folder)) target.folder += '\\';
   return target;
 }

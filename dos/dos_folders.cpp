@@ -7,13 +7,17 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "dos/dos_name.h"
 #include "dos/drives.h"
+#include "dos/short_names.h"
 #include "screen/cp437.h"
 
 namespace dos {
@@ -21,6 +25,23 @@ namespace dos {
 namespace {
 
 DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
+
+// The DOS name `leaf` has among the names of `parent`: its own, or its alias there. Only a name
+// that is no DOS name by itself costs a reading of its folder.
+std::string dos_name_within(const std::string& parent, const std::string& leaf) {
+  if (std::optional<std::string> own = own_dos_name(leaf)) return *own;
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(parent, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::vector<std::string_view> views(names.begin(), names.end());
+  const auto place = std::find(views.begin(), views.end(), leaf);
+  if (error || place == views.end()) return screen::cp437::from_utf8(leaf);
+  const std::vector<FolderDosName> dos_names = folder_dos_names(views);
+  const std::string& alias = dos_names[static_cast<std::size_t>(place - views.begin())].name;
+  return alias.empty() ? screen::cp437::from_utf8(leaf) : alias;
+}
 
 }  // namespace
 
@@ -106,12 +127,23 @@ std::string dos_folder_name(const Environment& environment, const std::string& h
   }
   std::optional<DriveOf> drive = drive_holding(environment, *real);
   if (!drive) return screen::cp437::from_utf8(*real);
-  std::string below = drive->root == "/" ? real->substr(1) : real->substr(drive->root.size());
-  if (!below.empty() && below.front() == '/') below.erase(0, 1);
-  for (char& c : below) {
-    if (c == '/') c = '\\';
+  std::string dos_name{drive->letter, ':', '\\'};
+  std::string parent = drive->root;
+  std::size_t start = drive->root.size();
+  while (start < real->size()) {
+    if ((*real)[start] == '/') {
+      ++start;
+      continue;
+    }
+    const std::size_t end = std::min(real->find('/', start), real->size());
+    const std::string leaf = real->substr(start, end - start);
+    if (dos_name.back() != '\\') dos_name += '\\';
+    dos_name += dos_name_within(parent, leaf);
+    if (parent.back() != '/') parent += '/';
+    parent += leaf;
+    start = end;
   }
-  return std::string(1, drive->letter) + ":\\" + screen::cp437::from_utf8(below);
+  return dos_name;
 }
 
 bool is_drive_root(const Environment& environment, const std::string& host_folder) {

@@ -24,8 +24,9 @@ DosStatus change_folder(DosNames& names, std::string_view dos_name);
 DosStatus rename_file(DosNames& names, std::string_view from, std::string_view to);
 
 // How DOS names a host folder (or file): its drive (the drive whose folder holds it most
-// closely) and the path below it, "C:\WORK\NOTES", in code page 437. A folder outside every
-// drive keeps its host path.
+// closely) and the DOS name of each folder below it, "C:\WORK\NOTES" for work/notes,
+// "C:\MYPROJ~1" for "My Projects", in code page 437. A folder outside every drive keeps its
+// host path.
 std::string dos_folder_name(const Environment& environment, const std::string& host_folder);
 // Whether the host folder is the folder of a drive (DOS lists no "." and ".." there).
 bool is_drive_root(const Environment& environment, const std::string& host_folder);

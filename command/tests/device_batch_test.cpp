@@ -65,7 +65,7 @@ const std::vector<Case>& cases() {
       {"COPY to a device in a folder, with an extension or a colon copies to the device",
        {{"A.TXT", "a\r\n"}, {"D/X.TXT", "x"}},
        "@ECHO OFF\r\nCOPY A.TXT D\\NUL\r\nCOPY A.TXT PRN.TXT\r\nCOPY A.TXT CON:\r\n",
-       "        1 File(s) copied\r\n        1 File(s) copied\r\na\r\n        1 File(s) copied\r\n",
+       "        1 file(s) copied\r\n        1 file(s) copied\r\na\r\n        1 file(s) copied\r\n",
        {{"D/NUL", std::nullopt}, {"PRN.TXT", std::nullopt}}},
       {"a program reads a redirected standard input once, its end no break",
        {{"CAT.COM", std::string(kCatCom, sizeof kCatCom - 1)}, {"A.TXT", "one\r\ntwo\r\n"}},

@@ -210,20 +210,20 @@ const std::vector<Case>& cases() {
         "type c.txt", "set COPYCMD=/-Y", "copy list\\a.txt c.txt /v", "type c.txt",
         "copy list\\big.dat c.txt /y", "dir c.txt /b"},
        "nxy",
-       "        1 File(s) copied\r\n        1 File(s) copied\r\n"
-       "Overwrite C.TXT (Yes/No/All)?N\r\n        0 File(s) copied\r\nold\r\n"
+       "        1 file(s) copied\r\n        1 file(s) copied\r\n"
+       "Overwrite C.TXT (Yes/No/All)?N\r\n        0 file(s) copied\r\nold\r\n"
        "Overwrite C.TXT (Yes/No/All)?\r\nOverwrite C.TXT (Yes/No/All)?Y\r\n"
-       "        1 File(s) copied\r\nalpha\r\n        1 File(s) copied\r\nC.TXT\r\n"},
+       "        1 file(s) copied\r\nalpha\r\n        1 file(s) copied\r\nC.TXT\r\n"},
       {"All answers for every file after it",
        {"copy dp\\*.txt list /-y", "copy dp\\*.txt list /-y"},
        "a",
-       "dp\\{1}\r\ndp\\{2}\r\n        2 File(s) copied\r\n"
-       "dp\\{1}\r\nOverwrite LIST\\{1} (Yes/No/All)?A\r\ndp\\{2}\r\n        2 File(s) copied\r\n"},
+       "dp\\{1}\r\ndp\\{2}\r\n        2 file(s) copied\r\n"
+       "dp\\{1}\r\nOverwrite LIST\\{1} (Yes/No/All)?A\r\ndp\\{2}\r\n        2 file(s) copied\r\n"},
       {"typed at the prompt, COPY asks",
        {"copy list\\a.txt c.txt"},
        "n",
        "C:\\>copy list\\a.txt c.txt\r\nOverwrite C.TXT (Yes/No/All)?N\r\n"
-       "        0 File(s) copied\r\n\r\nC:\\>exit\r\n",
+       "        0 file(s) copied\r\n\r\nC:\\>exit\r\n",
        true},
       {"a bare listing of one match",
        {"dir list\\*.txt /b"},
@@ -266,7 +266,7 @@ TEST(DirCopyDelForms, TheLineOfSlashCCopiesWithoutAsking) {
   ScopedCurrentDirectory cwd(drive.path());
   testkit::TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", drive.path()}})};
   common::execute(tm.machine, " /C copy list\\a.txt c.txt", run);
-  EXPECT_EQ(tm.console.bytes(), "        1 File(s) copied\r\n");
+  EXPECT_EQ(tm.console.bytes(), "        1 file(s) copied\r\n");
   EXPECT_EQ(drive.read("c.txt"), drive.read("list/a.txt"));
 }
 

@@ -91,7 +91,7 @@ TEST_F(InterpreterTest, CopyJoinsByteForByte) {
     SCOPED_TRACE(c.line);
     const Outcome outcome = command(c.line);
     EXPECT_EQ(tmp.read("out.bin"), c.result);
-    EXPECT_EQ(outcome.output, std::string(c.names) + "        1 File(s) copied\r\n");
+    EXPECT_EQ(outcome.output, std::string(c.names) + "        1 file(s) copied\r\n");
     EXPECT_EQ(outcome.exit_code, 0);
   }
 }
@@ -114,7 +114,7 @@ TEST_F(InterpreterTest, AWildcardJoinsInDirectoryOrder) {
   }
   const Outcome outcome = command("copy /b parts\\*.dat all.bin");
   EXPECT_EQ(tmp.read("all.bin"), expected);
-  EXPECT_EQ(outcome.output, names + "        1 File(s) copied\r\n");
+  EXPECT_EQ(outcome.output, names + "        1 file(s) copied\r\n");
 }
 
 TEST_F(InterpreterTest, OneFilesCopyKeepsItsStampAJoinIsStampedNow) {
@@ -132,7 +132,7 @@ TEST_F(InterpreterTest, CopyEachMatchToItsOwnName) {
   const Outcome into_folder = command("copy *.txt sub");
   EXPECT_EQ(tmp.listing("sub"), "a.txt b.txt text.txt");
   EXPECT_EQ(tmp.read("sub/text.txt"), tmp.read("text.txt"));
-  EXPECT_NE(into_folder.output.find("        3 File(s) copied\r\n"), std::string::npos);
+  EXPECT_NE(into_folder.output.find("        3 file(s) copied\r\n"), std::string::npos);
   command("copy sub\\*.txt sub\\*.bak");
   EXPECT_EQ(tmp.listing("sub"), "a.bak a.txt b.bak b.txt text.bak text.txt");
   // A host path with forward slashes is a name wherever it cannot be a switch (on the host's
@@ -148,15 +148,15 @@ TEST_F(InterpreterTest, CopyRefusals) {
     const char* output;
   };
   const Case cases[] = {
-      {"copy a.txt A.TXT", "File cannot be copied onto itself\r\n        0 File(s) copied\r\n"},
-      {"copy a.txt", "File cannot be copied onto itself\r\n        0 File(s) copied\r\n"},
-      {"copy nosuch.txt x.txt", "File not found\r\n        0 File(s) copied\r\n"},
+      {"copy a.txt A.TXT", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+      {"copy a.txt", "File cannot be copied onto itself\r\n        0 file(s) copied\r\n"},
+      {"copy nosuch.txt x.txt", "File not found\r\n        0 file(s) copied\r\n"},
       {"copy", "Invalid number of parameters\r\n"},
       {"copy a.txt b c", "Too many parameters\r\n"},
       {"copy a.txt /x b.txt", "Invalid switch - /x\r\n"},
-      {"copy a.txt nowhere\\x.txt", "File creation error\r\n        0 File(s) copied\r\n"},
+      {"copy a.txt nowhere\\x.txt", "File creation error\r\n        0 file(s) copied\r\n"},
       // Opening a FIFO for writing would wait for a reader for ever.
-      {"copy a.txt fifo.txt", "Access denied\r\n        0 File(s) copied\r\n"},
+      {"copy a.txt fifo.txt", "Access denied\r\n        0 file(s) copied\r\n"},
   };
   ASSERT_EQ(mkfifo((tmp / "fifo.txt").c_str(), 0666), 0);
   for (const Case& c : cases) {
@@ -169,14 +169,14 @@ TEST_F(InterpreterTest, CopyRefusals) {
 }
 
 TEST_F(InterpreterTest, CopyWithTheConsole) {
-  EXPECT_EQ(command("copy b.txt con").output, "more\x1atail        1 File(s) copied\r\n");
-  EXPECT_EQ(command("copy b.txt nul").output, "        1 File(s) copied\r\n");
-  EXPECT_EQ(command("copy b.txt /a con").output, "more\x1a        1 File(s) copied\r\n");
-  EXPECT_EQ(command("copy b.txt /a con /b").output, "more        1 File(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt con").output, "more\x1atail        1 file(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt nul").output, "        1 file(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt /a con").output, "more\x1a        1 file(s) copied\r\n");
+  EXPECT_EQ(command("copy b.txt /a con /b").output, "more        1 file(s) copied\r\n");
   tm.keyboard.type("one\rtwo\b\bo\r\x1a");
   const Outcome typed = command("copy con typed.txt");
   EXPECT_EQ(tmp.read("typed.txt"), "one\r\nto\r\n");
-  EXPECT_EQ(typed.output, "one\r\ntwo\b \b\b \bo\r\n^Z\r\n        1 File(s) copied\r\n");
+  EXPECT_EQ(typed.output, "one\r\ntwo\b \b\b \bo\r\n^Z\r\n        1 file(s) copied\r\n");
   // The end of input ends the interpreter as a break, and nothing half-typed is kept.
   tm.keyboard.type("lost");
   EXPECT_EQ(command("copy con lost.txt").kind, common::EndKind::kBreak);
@@ -358,7 +358,7 @@ TEST_F(InterpreterTest, FilesAndFolders) {
   EXPECT_EQ(command("md new").output, "");
   EXPECT_EQ(command("md new").output, "Unable to create directory\r\n");
   EXPECT_EQ(command("cd new").output, "");
-  EXPECT_EQ(command("cd").output, "C:\\new\r\n");
+  EXPECT_EQ(command("cd").output, "C:\\NEW\r\n");
   EXPECT_EQ(command("rd \\new").output,
             "Invalid path, not directory,\r\nor directory not empty\r\n");
   EXPECT_EQ(command("cd..").output, "");
@@ -446,6 +446,19 @@ TEST_F(InterpreterTest, EveryHostFileHasADosName) {
   tm.keyboard.type("y\r");
   command("del copies\\*.*");
   EXPECT_EQ(tmp.listing("copies"), "");
+}
+
+TEST_F(InterpreterTest, TheCurrentFolderIsShownByItsDosNames) {
+  tmp.make_folder("My Projects");
+  tmp.make_folder("My Projects/notes");
+  EXPECT_EQ(command("cd myproj~1\\notes").output, "");
+  EXPECT_EQ(command("cd").output, "C:\\MYPROJ~1\\NOTES\r\n");
+  tm.machine.environment.set("PROMPT", "$P$G");
+  tm.keyboard.type("exit\r");
+  tm.console.clear();
+  common::execute(tm.machine, "", run);
+  EXPECT_NE(tm.console.bytes().find("C:\\MYPROJ~1\\NOTES>exit"), std::string::npos)
+      << tm.console.bytes();
 }
 
 TEST_F(InterpreterTest, SetAndPath) {

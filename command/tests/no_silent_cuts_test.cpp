@@ -137,7 +137,7 @@ TEST_F(NoSilentCutsTest, NamesOfSixtyFourCharactersAndMoreAreCopiedAndDeleted) {
   for (const std::string& name : names) tmp.write("src/" + name, name);
 
   Outcome copied = command("copy src\\*.* sub");
-  EXPECT_NE(copied.output.find("        3 File(s) copied\r\n"), std::string::npos) << copied.output;
+  EXPECT_NE(copied.output.find("        3 file(s) copied\r\n"), std::string::npos) << copied.output;
   for (const std::string& name : names) EXPECT_EQ(tmp.read("sub/" + name), name);
 
   EXPECT_EQ(command("del sub\\*.txt").exit_code, 0);

@@ -74,7 +74,7 @@ cd work
 DOSDECK_DRIVE_C="$e2e_dir" "$bin/dosdeck-command"
 echo "exited \$?"
 SCRIPT
-e2e_wait_for '^C:\\work>$'
+e2e_wait_for '^C:\\WORK>$'
 e2e_tmux send-keys -t e2e "loop" Enter
 e2e_wait_for '^working'
 e2e_tmux send-keys -t e2e C-c

@@ -24,25 +24,25 @@ cd work
 DOSDECK_DRIVE_C="$e2e_dir" "$command"
 echo "exited \$?"
 SCRIPT
-e2e_wait_for '^C:\\work>$'
+e2e_wait_for '^C:\\WORK>$'
 e2e_tmux send-keys -t e2e "echo hello" Enter
 e2e_wait_for '^hello$'
-e2e_expect_row 1 'C:\work>echo hello'
+e2e_expect_row 1 'C:\WORK>echo hello'
 e2e_expect_row 2 'hello'
-e2e_expect_row 4 'C:\work>'
+e2e_expect_row 4 'C:\WORK>'
 e2e_tmux send-keys -t e2e F3
-wait_row 4 'C:\work>echo hello'
+wait_row 4 'C:\WORK>echo hello'
 e2e_tmux send-keys -t e2e Enter
-wait_row 7 'C:\work>'
+wait_row 7 'C:\WORK>'
 e2e_expect_row 5 'hello'
 e2e_tmux send-keys -t e2e "ver" Enter
-wait_row 12 'C:\work>'
+wait_row 12 'C:\WORK>'
 e2e_expect_row 9 'dosdeck DOS Version 6.22'
 e2e_tmux send-keys -t e2e Up Up
-wait_row 12 'C:\work>echo hello'
+wait_row 12 'C:\WORK>echo hello'
 e2e_tmux send-keys -t e2e Enter
 wait_row 13 'hello'
-wait_row 15 'C:\work>'
+wait_row 15 'C:\WORK>'
 echo "prompt, F3 and Up: ok"
 
 e2e_tmux send-keys -t e2e "cls" Enter "loop" Enter
@@ -51,14 +51,14 @@ e2e_tmux send-keys -t e2e C-c
 e2e_wait_for 'Terminate batch job \(Y/N\)\?$'
 e2e_tmux send-keys -t e2e y
 e2e_wait_for 'Terminate batch job \(Y/N\)\? Y$'
-e2e_wait_for '^C:\\work>$'
+e2e_wait_for '^C:\\WORK>$'
 echo "Ctrl-C in a looping batch file: ok"
 
 ln -s /dev/zero "$e2e_dir/work/ZERO"
 e2e_tmux send-keys -t e2e "cls" Enter "type zero > nul" Enter
-e2e_wait_for '^C:\\work>type zero > nul$'
+e2e_wait_for '^C:\\WORK>type zero > nul$'
 e2e_tmux send-keys -t e2e C-c
-e2e_wait_for '^C:\\work>$'
+e2e_wait_for '^C:\\WORK>$'
 echo "Ctrl-C stops TYPE of an endless source: ok"
 
 e2e_tmux send-keys -t e2e "exit" Enter
