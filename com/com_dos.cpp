@@ -22,8 +22,19 @@ constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::uint8_t kDosMajor = 6;
 constexpr std::uint8_t kDosMinor = 22;
 
+// What the character functions read at the end of a redirected standard input: DOS's end of
+// text, where DOS itself would wait for ever for a byte that cannot come.
+constexpr std::uint8_t kEndOfText = 0x1A;
+
 // Functions 01h, 07h and 08h: one byte of standard input. Only 07h lets a Ctrl-C through.
+// From a file or a pipe the byte is the input's own (a Ctrl-C in it is a character).
 TrapResult read_character(ComSession& session, cpu::Cpu& cpu, bool echo, bool check_break) {
+  if (session.redirected_input) {
+    const std::uint8_t byte = session.redirected_input->read_byte().value_or(kEndOfText);
+    if (echo) session.output.put(byte);
+    cpu.regs().set(Reg8::al, byte);
+    return TrapResult::served;
+  }
   const std::optional<std::uint8_t> byte = session.keys.read_byte();
   if (!byte) return session.end_by_break();
   if (check_break && *byte == kCtrlC) return session.end_by_break();
@@ -40,6 +51,11 @@ TrapResult direct_console(ComSession& session, cpu::Cpu& cpu) {
   if (dl != 0xFF) {
     session.output.put(dl);
     r.set(Reg8::al, dl);
+    return TrapResult::served;
+  }
+  if (session.redirected_input) {
+    r.set(Reg8::al, session.redirected_input->read_byte().value_or(kEndOfText));
+    r.set_flag(cpu::flag::zero, false);
     return TrapResult::served;
   }
   if (!session.keys.scan_code_pending()) {
@@ -76,6 +92,22 @@ TrapResult print_string(ComSession& session, cpu::Cpu& cpu) {
   return TrapResult::served;
 }
 
+// A line of a redirected standard input for function 0Ah: up to CR, the LF of a CR LF passed
+// over, what does not fit left out; at the end of the input with nothing read, a lone end of
+// text, as a Ctrl-Z typed at the console ends a program's input. Echoed as the console's is.
+std::string read_redirected_line(ComSession& session, std::size_t room) {
+  RedirectedInput& input = *session.redirected_input;
+  std::string line;
+  std::optional<std::uint8_t> byte = input.read_byte();
+  if (byte == '\n') byte = input.read_byte();
+  if (!byte) line.push_back(static_cast<char>(kEndOfText));
+  for (; byte && *byte != '\r'; byte = input.read_byte()) {
+    if (line.size() < room) line.push_back(static_cast<char>(*byte));
+  }
+  session.output.put(line);
+  return line;
+}
+
 // Function 0Ah: a line into the buffer at DS:DX (its size first, then the count and the
 // characters with CR after them).
 TrapResult buffered_input(ComSession& session, cpu::Cpu& cpu) {
@@ -85,7 +117,9 @@ TrapResult buffered_input(ComSession& session, cpu::Cpu& cpu) {
   const std::uint16_t buffer = r[Reg::dx];
   const std::uint8_t size = memory.read8(segment, buffer);
   if (size == 0) return TrapResult::served;
-  const std::optional<std::string> line = read_console_line(session, size - 1u);
+  const std::optional<std::string> line = session.redirected_input
+                                              ? read_redirected_line(session, size - 1u)
+                                              : read_console_line(session, size - 1u);
   if (!line) return session.finish_by_break();
   session.output.put('\r');
   memory.write8(segment, static_cast<std::uint16_t>(buffer + 1),
@@ -99,6 +133,10 @@ TrapResult buffered_input(ComSession& session, cpu::Cpu& cpu) {
 
 // Function 0Bh: AL = FFh when a key is waiting; a waiting Ctrl-C ends the program.
 TrapResult input_status(ComSession& session, cpu::Cpu& cpu) {
+  if (session.redirected_input) {
+    cpu.regs().set(Reg8::al, session.redirected_input->byte_waiting() ? 0xFF : 0x00);
+    return TrapResult::served;
+  }
   bool waiting = session.keys.scan_code_pending();
   if (!waiting) {
     const ComKeys::Waiting look = session.keys.look();

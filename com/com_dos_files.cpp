@@ -100,11 +100,11 @@ TrapResult read_file(ComSession& session, cpu::Cpu& cpu) {
   const std::uint16_t count = cpu.regs()[Reg::cx];
   if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
   // Standard input pointed at a file or a pipe reads it byte for byte, its end as no bytes.
-  const bool console = handle != dos::kStandardInput ||
-                       session.machine.keyboard.standard_input_is_console();
-  if (ComHandles::is_standard(handle) && console) return read_console(session, cpu, count);
+  const bool redirected = handle == dos::kStandardInput && session.redirected_input;
+  if (ComHandles::is_standard(handle) && !redirected) return read_console(session, cpu, count);
   std::vector<std::uint8_t> buffer(count);
-  const dos::DosResult<std::size_t> got = dos::read_handle(handle, buffer);
+  const dos::DosResult<std::size_t> got =
+      redirected ? session.redirected_input->read(buffer) : dos::read_handle(handle, buffer);
   if (!got) return fail(cpu, got.error());
   cpu.memory().write_block(buffer_address(cpu), std::span(buffer).first(*got));
   return succeed(cpu, static_cast<std::uint16_t>(*got));

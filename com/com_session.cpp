@@ -52,6 +52,7 @@ ComSession::ComSession(dos::Machine& m, const ComOptions& o, std::string_view pr
   const std::size_t slash = short_name_.find_last_of("\\:");
   if (slash != std::string::npos) short_name_.erase(0, slash + 1);
   if (short_name_.empty()) short_name_ = "The program";
+  if (!machine.keyboard.standard_input_is_console()) redirected_input.emplace(dos::kStandardInput);
 }
 
 cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
@@ -98,6 +99,12 @@ cpu::TrapResult ComSession::check_break_after_call(cpu::TrapResult served) {
 }
 
 bool ComSession::break_off_at_ctrl_c() {
+  if (redirected_input) {
+    // The keys are not the input then: looking at them must take no byte of the file or pipe.
+    if (!machine.keyboard.take_break()) return false;
+    (void)end_by_break();
+    return true;
+  }
   const ComKeys::Waiting waiting = keys.look();
   if (waiting == ComKeys::Waiting::kNothing) return false;
   if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return false;

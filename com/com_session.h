@@ -14,6 +14,7 @@
 #include "com/com_console.h"
 #include "com/com_loader.h"
 #include "com/com_program.h"
+#include "com/redirected_input.h"
 #include "dos/break_watch.h"
 #include "dos/dos_files.h"
 #include "dos/dos_path.h"
@@ -98,6 +99,9 @@ class ComSession final : public cpu::InterruptHandler {
   dos::FileSearch search;
   // What is left of the line the console gave a read of standard input.
   std::string console_line;
+  // Standard input when it was pointed at a file or a pipe: every read of it, by handle or by
+  // the character functions, takes its bytes as they are.
+  std::optional<RedirectedInput> redirected_input;
   std::optional<ComEnd> end;
   // The BIOS handed a Ctrl-Break (0000h) to the program: the break stands, and DOS acts on it at
   // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.

@@ -29,6 +29,25 @@ constexpr char kCatCom[] =
     "\xB4\x3F\x31\xDB\xB9\x80\x00\xBA\x22\x01\xCD\x21\x72\x0F\x09\xC0\x74\x0B\x89\xC1\xB4\x40"
     "\xBB\x01\x00\xCD\x21\xEB\xE3\xB8\x00\x4C\xCD\x21";
 
+// Copies standard input to standard output by DOS's character functions (08h in, 02h out)
+// until the end of text (1Ah).
+constexpr char kCharsCom[] =
+    "\xB4\x08\xCD\x21\x3C\x1A\x74\x08\x88\xC2\xB4\x02\xCD\x21\xEB\xF0\xB8\x00\x4C\xCD\x21";
+
+// Reads lines by function 0Ah into a buffer of 16 at 130h and writes each line's characters
+// with 40h, until a line starts with the end of text. ONE.COM stops after one line.
+std::string line_com(bool once) {
+  using namespace std::string_literals;
+  std::string code =
+      "\xBA\x30\x01\xB4\x0A\xCD\x21\x8A\x0E\x31\x01\xB5\x00\xBA\x32\x01\xBB\x01\x00"
+      "\xB4\x40\xCD\x21\x80\x3E\x32\x01\x1A"s;
+  code += once ? "\x90\x90"s : "\x75\xE2"s;
+  code += "\xB8\x00\x4C\xCD\x21"s;
+  code.resize(0x30, '\0');
+  code += '\x10';
+  return code;
+}
+
 struct Case {
   const char* what;
   // Files made before the run, as folder-relative host names and their bytes ("D/X.TXT"
@@ -71,6 +90,19 @@ const std::vector<Case>& cases() {
        {{"CAT.COM", std::string(kCatCom, sizeof kCatCom - 1)}, {"A.TXT", "one\r\ntwo\r\n"}},
        "@ECHO OFF\r\nCAT.COM < A.TXT\r\nECHO x| CAT.COM\r\nCAT.COM < NUL\r\nECHO after\r\n",
        "one\r\ntwo\r\nx\r\nafter\r\n",
+       {}},
+      {"the character functions read a redirected input as it is, its end the end of text; "
+       "a program leaves the rest of the file to the next",
+       {{"CHARS.COM", std::string(kCharsCom, sizeof kCharsCom - 1)},
+        {"LINE.COM", line_com(false)},
+        {"ONE.COM", line_com(true)},
+        {"IN.TXT", "ab\r\nc\r\n"},
+        {"T2.BAT", "@ECHO OFF\r\nONE.COM\r\nONE.COM\r\n"}},
+       "@ECHO OFF\r\nCHARS.COM < IN.TXT\r\nECHO x| CHARS.COM\r\nLINE.COM < IN.TXT\r\n"
+       "%COMSPEC% /C T2.BAT < IN.TXT\r\n",
+       "ab\r\nc\r\nx\r\n"
+       "ab\rabc\rc\x1a\r\x1a"
+       "ab\rabc\rc",
        {}},
       {"COMSPEC names the interpreter when the host set none",
        {},
