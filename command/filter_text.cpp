@@ -19,9 +19,8 @@ bool LineReader::fill() {
   scanned_ -= start_;
   start_ = 0;
   const std::size_t before = held_.size();
-  held_.resize(before + kPiece);
-  const std::size_t got = source_.read(std::span(held_).subspan(before));
-  held_.resize(before + std::min(got, kPiece));
+  const std::size_t got = std::min(source_.read(piece_), piece_.size());
+  held_.append(piece_, 0, got);
   if (got == 0) {
     ended_ = true;
     return false;

@@ -53,6 +53,7 @@ class LineReader {
   bool fill();
 
   TextSource& source_;
+  std::string piece_ = std::string(kPiece, '\0');
   std::string held_;
   std::size_t start_ = 0;    // where the next line starts
   std::size_t scanned_ = 0;  // held_ from start_ up to here has no LF
