@@ -10,13 +10,14 @@ constexpr int kTabStop = 8;
 }  // namespace
 
 void Pager::make_room() {
-  if (!pausing_ || rows_ < screen_.rows - 1) return;
+  if (rows_ < screen_.rows - 1) return;
+  rows_ = 0;
+  if (!pausing_) return;
   shown_.append(kMorePrompt);
   out_(shown_);
   shown_.clear();
   pausing_ = wait_.wait_for_key();
   shown_.append("\r\n");
-  rows_ = 0;
   column_ = 0;
 }
 

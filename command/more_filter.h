@@ -46,7 +46,7 @@ class Pager {
   const TextSink& out_;
   PageWait& wait_;
   std::string shown_;
-  int rows_ = 0;    // rows filled since the last pause
+  int rows_ = 0;    // rows filled of this screenful
   int column_ = 0;
   bool pausing_ = true;
 };
