@@ -1,6 +1,7 @@
 // FIND, SORT and MORE as the interpreter carries them out: their inputs (the files named, a
 // file or pipe on standard input, the console), their output through the shell, and MORE's
 // wait for a key. What they do to the text is in find_filter, sort_filter and more_filter.
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
