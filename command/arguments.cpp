@@ -105,6 +105,10 @@ bool is_device(std::string_view name, std::string_view device) {
   return named && *named == device;
 }
 
+std::string dos_spelling(std::string_view name) {
+  return name.find('/') == std::string_view::npos ? dos::upper_ascii(name) : std::string(name);
+}
+
 std::string map_wildcard_name(std::string_view pattern, std::string_view source) {
   const Parts target = split_extension(pattern);
   const Parts from = split_extension(source);

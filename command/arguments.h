@@ -50,6 +50,10 @@ std::optional<std::string_view> device_of(std::string_view name);
 // any extension or a ":".
 bool is_device(std::string_view name, std::string_view device);
 
+// A name as DOS writes it back, in upper case; a host path (one with a "/") keeps the letter
+// case it was typed in, which on the host tells names apart.
+std::string dos_spelling(std::string_view name);
+
 // The name a wildcard target gives a source name: in the name and the extension apart, "?"
 // takes the source's character at its place and "*" the rest of the source's part.
 std::string map_wildcard_name(std::string_view pattern, std::string_view source);

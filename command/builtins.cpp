@@ -40,12 +40,6 @@ constexpr std::array<Builtin, 34> kBuiltins = {{
     {"VOL", command_vol},
 }};
 
-// A name as DOS writes it back, in upper case; a host path (one with a "/") keeps the letter
-// case it was typed in, which on the host tells names apart.
-std::string dos_spelling(std::string_view name) {
-  return name.find('/') == std::string_view::npos ? dos::upper_ascii(name) : std::string(name);
-}
-
 // PATH as DOS stores it, each folder in upper case; the host's form ("/usr/bin:/bin"), and a
 // host folder in DOS's form, keep their letter case.
 std::string path_spelling(std::string_view path) {

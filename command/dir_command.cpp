@@ -21,13 +21,14 @@
 #include "dos/drives.h"
 #include "dos/dos_time.h"
 #include "dos/file_search.h"
+#include "screen/screen_types.h"
 
 namespace command {
 
 namespace {
 
-// The screen's 25 rows less the pause prompt's and the line it leaves the cursor on.
-constexpr int kLinesPerPause = 23;
+// The screen's rows less the pause prompt's and the line it leaves the cursor on.
+constexpr int kLinesPerPause = screen::kModeRows - 2;
 constexpr int kWideColumns = 5;
 constexpr std::size_t kWideColumnWidth = 16;
 // Every file has been written since it was last backed up, as far as the host tells.

@@ -1,9 +1,10 @@
 // Reading the line, pointing the standard handles for each stage, and finding what a command
-// name stands for: a builtin, a DOS program image, or a host executable. A pipe is a temporary
-// file between two stages, which run one after the other as under DOS, so builtins, .COM images
-// and host programs can stand on either side of it alike; a stage's output reaches the file
-// through the interpreter (PipeFile), which so sees a full disk and ends the line there. Once a
-// command whose output went into a file has ended, the console says whether the file took it all.
+// name stands for: a builtin, one of DOS's filters (FIND, SORT, MORE), a DOS program image, or a
+// host executable. A pipe is a temporary file between two stages, which run one after the other
+// as under DOS, so builtins, filters, .COM images and host programs can stand on either side of
+// it alike; a stage's output reaches the file through the interpreter (PipeFile), which so sees a
+// full disk and ends the line there. Once a command whose output went into a file has ended, the
+// console says whether the file took it all.
 #include "command/interpreter.h"
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "command/arguments.h"
 #include "command/batch_script.h"
 #include "command/command_line.h"
+#include "command/filters.h"
 #include "command/pipe_file.h"
 #include "command/prompt.h"
 #include "common/about.h"
@@ -119,11 +121,12 @@ std::optional<FoundProgram> try_in_folder(common::Run& run, const std::string& p
   return std::nullopt;
 }
 
-// DOS's search: a name with a folder only there; else the current directory (for DOS images
-// only: a host executable in it runs when named with its folder, ".\prog", as a Unix shell
-// has it, so no file dropped into a folder ever stands in for a command), then PATH in order,
-// and last the folder the suite is installed in and its data folder, so its programs always
-// find one another and the files installed with them.
+// DOS's search (FIND, SORT and MORE stand between the current folder and PATH: see
+// command/filters.h and run_external): a name with a folder only there; else the current
+// directory (for DOS images only: a host executable in it runs when named with its folder,
+// ".\prog", as a Unix shell has it, so no file dropped into a folder ever stands in for a
+// command), then PATH in order, and last the folder the suite is installed in and its data
+// folder, so its programs always find one another and the files installed with them.
 std::optional<FoundProgram> find_program(common::Run& run, std::string_view name) {
   if (name.find_first_of("\\/:") != std::string_view::npos) {
     return try_in_folder(run, "", name, true);
@@ -364,6 +367,14 @@ std::uint8_t Interpreter::run_command(std::string_view text, bool called) {
 std::uint8_t Interpreter::run_external(std::string_view name, std::string_view tail,
                                        bool called) {
   common::Run& run = shell_.run();
+  if (const Builtin* filter = filter_named(name); filter && !try_in_folder(run, "", name, false)) {
+    if (tail.size() > dos::kMaxCommandTail) {
+      shell_.print_line(kLineTooLong);
+      return kFailed;
+    }
+    shell_.errorlevel = filter->run(shell_, tail);
+    return shell_.errorlevel;
+  }
   std::optional<FoundProgram> found = find_program(run, name);
   // "format/s": a switch written against a program's name.
   const std::size_t slash = name.find('/');

@@ -9,6 +9,8 @@ namespace command {
 namespace {
 
 constexpr screen::KeyCode kF3 = 0x3D00;
+// DOS's key for the end-of-text mark, Ctrl-Z, which ends what is typed to a filter.
+constexpr screen::KeyCode kF6 = 0x4000;
 
 std::string echo_form(char c) {
   const auto byte = static_cast<std::uint8_t>(c);
@@ -94,6 +96,9 @@ std::optional<std::string> LineEditor::read_line(Shell& shell) {
         while (line.size() < template_.size() && line.size() < kMaxLine) {
           add(shell, line, widths, template_[line.size()]);
         }
+        continue;
+      case kF6:
+        add(shell, line, widths, '\x1a');
         continue;
       case screen::keys::kDelete:
         // Skips the template's next character: the line stands that much further along it.

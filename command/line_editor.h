@@ -1,8 +1,8 @@
 // The prompt's line input, as DOS edits a typed line: the last line is the template (F1 and
 // the Right key copy its next character, F3 the rest of it, Del skips one), Backspace takes
-// back one, Esc cancels the line with a backslash and a new line; Up and Down recall the
-// lines typed before. From a file or a pipe the same keys arrive as bytes: a line ends at CR,
-// LF or CR LF.
+// back one, Esc cancels the line with a backslash and a new line, F6 types Ctrl-Z (^Z); Up and
+// Down recall the lines typed before. From a file or a pipe the same keys arrive as bytes: a
+// line ends at CR, LF or CR LF.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,9 @@ class ConsoleDevice {
   // else the DOS error of the first write it refused (kDiskFull for a full disk), after which
   // the rest was dropped. Asked after a flush. A device that cannot fail answers kNone.
   virtual DosError output_failure() const { return DosError::kNone; }
+  // Whether standard output is the screen someone reads, rather than a file, a pipe or a
+  // device such as NUL: whether a pause for a key there means anything.
+  virtual bool output_is_screen() const { return true; }
   // A line a program reports an error with, without its line end. Shown on the screen as
   // usual; a device whose standard error is not that screen (a log) writes it there too, so the
   // error outlives the screen it was shown on. Dropped by default.

@@ -13,7 +13,14 @@ namespace testkit {
 
 namespace {
 constexpr std::int64_t kDayMs = 24LL * 60 * 60 * 1000;
+
+// Which file descriptor 0 is; nothing for a closed one.
+std::pair<std::uint64_t, std::uint64_t> standard_input_identity() {
+  struct stat st {};
+  if (fstat(0, &st) != 0) return {};
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+}  // namespace
 
 dos::DosTime FakeClock::time() {
   std::int64_t ms = ((now_ms_ % kDayMs) + kDayMs) % kDayMs;
@@ -27,6 +34,13 @@ dos::DosTime FakeClock::time() {
 
 void FakeClock::set_time(int hour, int minute, int second, int hundredths) {
   now_ms_ = ((hour * 60LL + minute) * 60 + second) * 1000 + hundredths * 10LL;
+}
+
+ScriptedKeyboard::ScriptedKeyboard(FakeClock& clock)
+    : clock_(clock), original_input_(standard_input_identity()) {}
+
+bool ScriptedKeyboard::standard_input_is_console() const {
+  return standard_input_identity() == original_input_;
 }
 
 void ScriptedKeyboard::add(std::optional<screen::KeyCode> key, std::int64_t after_ms) {

@@ -45,7 +45,7 @@ class FakeClock final : public dos::Clock {
 
 class ScriptedKeyboard final : public screen::Keyboard {
  public:
-  explicit ScriptedKeyboard(FakeClock& clock) : clock_(clock) {}
+  explicit ScriptedKeyboard(FakeClock& clock);
 
   // A key that is waiting `after_ms` after the previous scripted key (or the start).
   void press(screen::KeyCode key, std::int64_t after_ms = 0);
@@ -60,6 +60,9 @@ class ScriptedKeyboard final : public screen::Keyboard {
   // A scripted Ctrl-C that has arrived by the fake clock's time.
   bool take_break() override;
   bool input_ended() const override { return ended_; }
+  // Standard input is the console while file descriptor 0 is the file it was when the
+  // keyboard was made: pointed at a file or a pipe, it is read as that.
+  bool standard_input_is_console() const override;
 
  private:
   struct Entry {
@@ -73,6 +76,7 @@ class ScriptedKeyboard final : public screen::Keyboard {
   std::int64_t last_at_ms_ = 0;
   int reads_ = 0;
   bool ended_ = false;  // a read found the script at its end
+  std::pair<std::uint64_t, std::uint64_t> original_input_;
 };
 
 // Standard output of the in-process machine: every byte is kept, and reaches the screen's
@@ -94,6 +98,7 @@ class RecordingConsole final : public dos::ConsoleDevice {
   const std::vector<std::string>& error_lines() const { return error_lines_; }
   void clear() { bytes_.clear(); }
   void set_redirected(bool redirected) { redirected_ = redirected; }
+  bool output_is_screen() const override { return !redirected_ && !to_descriptor_; }
   int writes() const { return writes_; }
   int flushes() const { return flushes_; }
 

@@ -1,6 +1,6 @@
-// The real `command` and real host programs: pipes into the host's sort, redirection, exit codes
-// and Ctrl-C passed on, and a program of the suite starting a host program through run_program
-// and through the interpreter, checked by the exact argv the started program saw.
+// The real `command` and real host programs: pipes into SORT and the host's sort, redirection,
+// exit codes and Ctrl-C passed on, and a program of the suite starting a host program through
+// run_program and through the interpreter, checked by the exact argv the started program saw.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -92,13 +92,19 @@ int exit_code(const Finished& finished) {
   return WIFEXITED(finished.status) ? WEXITSTATUS(finished.status) : -1;
 }
 
-TEST_F(EndToEndTest, APipeIntoTheHostsSort) {
+// SORT is the interpreter's own, though the host's sort is on PATH; the host's is reached by
+// its path, and takes its own switches.
+TEST_F(EndToEndTest, APipeIntoSortAndIntoTheHostsSortByItsPath) {
   const Finished sorted = command({"/C", "type list.txt | sort"});
   EXPECT_EQ(sorted.output, "apple\r\nfig\r\npear\r\n");
   EXPECT_EQ(exit_code(sorted), 0);
   command({"/C", "sort", "<", "list.txt", ">", "sorted.txt"});
   EXPECT_EQ(tmp.read("sorted.txt"), "apple\r\nfig\r\npear\r\n");
   EXPECT_EQ(command({"/C", "echo", "b|sort|sort"}).output, "b\r\n");
+  EXPECT_EQ(command({"/C", "type list.txt | sort -r"}).output, "File not found - -R\r\n");
+  if (access("/usr/bin/sort", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/sort";
+  EXPECT_EQ(command({"/C", "type list.txt | /usr/bin/sort -r"}).output,
+            "pear\r\nfig\r\napple\r\n");
 }
 
 TEST_F(EndToEndTest, RedirectionAndAppending) {
