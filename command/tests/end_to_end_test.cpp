@@ -121,7 +121,7 @@ TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {
 }
 
 // An .EXE image found by its name alone from a batch file: its output, and its exit code as
-// ERRORLEVEL.
+// ERRORLEVEL; one asking for more memory than there is does not run.
 TEST_F(EndToEndTest, AnExeRunsFromABatchFileAndSetsErrorlevel) {
   testkit::ProgramCode code(0);
   code.with_segment({0xB8}, 0x0002);                 // MOV AX,seg text
@@ -137,6 +137,11 @@ TEST_F(EndToEndTest, AnExeRunsFromABatchFileAndSetsErrorlevel) {
   const Finished run = command({"/C", "run"});
   EXPECT_EQ(run.output, "hi from an exe\r\nthree\r\n");
   EXPECT_EQ(exit_code(command({"/C", "hi"})), 3);
+
+  const std::vector<std::uint8_t> big =
+      testkit::exe_file(code.image(), code.relocations(), {0xF000, 0xFFFF, 0x0003, 0x0100, 0, 0});
+  tmp.write("BIG.EXE", std::string(big.begin(), big.end()));
+  EXPECT_EQ(command({"/C", "big"}).output, "Program too big to fit in memory\r\n");
 }
 
 TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
