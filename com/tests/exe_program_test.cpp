@@ -221,14 +221,16 @@ std::vector<std::uint8_t> child_exe() {
 
 TEST_F(ExeProgramTest, ExecRunsChildrenInTheMemoryTheParentLeftFree) {
   write("CHILD.COM", child_com());
+  // A host name that is no DOS name is found by its alias, and the child goes by it.
+  write("long child.com", child_com());
   write("CHILD.EXE", child_exe());
   // DOS runs an "MZ" file as an .EXE image, whatever its name.
   write("NAMED.COM", child_exe());
   write("BAD.COM", {0xB8, 0x01, 0x4B, 0xCD, 0x21});  // 4B01h, which the machine does not offer
   write("BREAK.COM", {0xB4, 0x01, 0xCD, 0x21, 0xCD, 0x20});  // reads a key
   tm.keyboard.type("\x03");
-  write("PARENT.COM", parent_program({"CHILD.COM", "CHILD.EXE", "NAMED.COM", "BAD.COM",
-                                      "BREAK.COM", "SUB\\NONE.COM", "NONE.COM"}));
+  write("PARENT.COM", parent_program({"CHILD.COM", "LONGCH~1.COM", "CHILD.EXE", "NAMED.COM",
+                                      "BAD.COM", "BREAK.COM", "SUB\\NONE.COM", "NONE.COM"}));
   EXPECT_EQ(run("PARENT.COM"), 0);
   // The carry clear, the registers and the stack as they were at the call.
   const std::string back = "4B00 0000 1234 0FFE ";
@@ -236,6 +238,7 @@ TEST_F(ExeProgramTest, ExecRunsChildrenInTheMemoryTheParentLeftFree) {
             "0008 "
             "8EFF "  // free after the parent shrank
             " hello|C:\\CHILD.COM|" + back + "002A "
+            " hello|C:\\LONGCH~1.COM|" + back + "002A "
             "exe=" + back + "0007 "
             "exe=" + back + "0007 "
             "\r\nBAD.COM stopped: DOS function 4B01h is not available\r\n" + back + "00FF "
@@ -243,6 +246,38 @@ TEST_F(ExeProgramTest, ExecRunsChildrenInTheMemoryTheParentLeftFree) {
             "0003 FFFF 1234 0FFE 0000 "  // path not found; the last exit word was handed out
             "0002 FFFF 1234 0FFE 0000 "  // file not found
             "8EFF ");
+}
+
+// An overlay goes where the program says, relocated by the factor it gives, and gets nothing
+// else: no prefix, no memory of its own.
+TEST_F(ExeProgramTest, AnOverlayIsLoadedWhereTheProgramSays) {
+  write("CHILD.EXE", child_exe());
+  ProgramCode p;
+  p.bytes({0xBC, 0xFE, 0x0F});                          // MOV SP,0FFEh
+  p.bytes({0xB4, 0x4A, 0xBB, 0x00, 0x01, 0xCD, 0x21});  // 4Ah: keep 4 KB
+  p.bytes({0xB4, 0x48, 0xBB, 0x10, 0x00, 0xCD, 0x21});  // 48h: 10h paragraphs for it
+  p.bytes({0x89, 0xC7});                                // MOV DI,AX
+  p.with_address({0x89, 0x3E}, "segment");              // MOV [segment],DI
+  p.with_address({0x89, 0x3E}, "factor");               // MOV [factor],DI
+  p.bytes({0xB8, 0x03, 0x4B, 0x0E, 0x07});              // MOV AX,4B03h ; PUSH CS ; POP ES
+  p.with_address({0xBA}, "name");
+  p.with_address({0xBB}, "segment");
+  p.bytes({0xCD, 0x21});
+  show_carry(p);
+  p.bytes({0x8E, 0xC7, 0x26, 0x8B, 0x1E, 0x01, 0x00});  // MOV ES,DI ; MOV BX,ES:[1]
+  show_bx(p);
+  p.bytes({0x26, 0x8B, 0x1E, 0x30, 0x00});              // MOV BX,ES:[30h]: its data
+  show_bx(p);
+  p.bytes({0xB4, 0x48, 0xBB, 0xFF, 0xFF, 0xCD, 0x21});  // 48h: what is free
+  show_bx(p);
+  end_with(p, 0);
+  p.label("name").bytes({'C', 'H', 'I', 'L', 'D', '.', 'E', 'X', 'E', 0});
+  p.label("segment").word(0);
+  p.label("factor").word(0);
+  write("OVERLAY.COM", p.image());
+  EXPECT_EQ(run("OVERLAY.COM"), 0);
+  // The block at 1101h, its segment word relocated by 1101h; 8EFFh free less the block.
+  EXPECT_EQ(tm.console.bytes(), "0000 1104 7865 8EEE ");
 }
 
 // A child that is neither .COM nor .EXE but the host's runs as the machine runs host programs.
