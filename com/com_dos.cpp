@@ -1,4 +1,4 @@
-// Interrupt 21h for .COM programs, apart from the file functions: character input and output
+// Interrupt 21h, apart from the file, memory and process functions: character input and output
 // on standard input and output, the interrupt vectors, the date and time, the DOS version, the
 // machine's BREAK and VERIFY, and ending the program. A break at a key read (Ctrl-C, or the end
 // of standard input) ends the program as DOS ends it, after echoing "^C".
@@ -332,12 +332,18 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
     case 0x4E:
     case 0x4F:
       return serve_dos_files(session, cpu);
+    case 0x48:
+    case 0x49:
+    case 0x4A:
+      return serve_memory(session, cpu);
+    case 0x4B:
+    case 0x4D:
+    case 0x50:
+    case 0x51:
+    case 0x62:
+      return serve_process(session, cpu);
     case 0x4C:
       return session.finish(r[Reg8::al]);
-    case 0x4D:
-      // No program started from this one: the last exit word is that of nothing, 0.
-      r[Reg::ax] = 0;
-      return TrapResult::served;
     default:
       return session.refuse("DOS function " + hex_byte(function) + "h is not available");
   }

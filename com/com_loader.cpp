@@ -1,6 +1,5 @@
-// Laying out a .COM program's memory. The prefix carries what DOS puts there and programs read:
-// INT 20h at offset 0, the top of memory, the saved vectors 22h-24h, the handle table, the
-// environment segment, the DOS call at 50h, two blank file control blocks and the command tail.
+// Laying out what a program finds in memory: the firmware's stubs, the prefix and the
+// environment block.
 #include "com/com_loader.h"
 
 #include <algorithm>
@@ -19,8 +18,6 @@ namespace com {
 namespace {
 
 using cpu::Memory;
-using cpu::Reg;
-using cpu::Seg;
 
 // Offsets in the firmware segment.
 constexpr std::uint16_t kIretStub = 0x0000;
@@ -45,6 +42,20 @@ void set_vector(Memory& memory, std::uint8_t vector, std::uint16_t offset) {
   memory.write16(0, static_cast<std::uint16_t>(vector_offset(vector) + 2), kComFirmwareSegment);
 }
 
+void write_far_pointer(Memory& memory, std::uint16_t psp, std::uint16_t at, std::uint8_t vector) {
+  memory.write16(psp, at, memory.read16(0, vector_offset(vector)));
+  memory.write16(psp, static_cast<std::uint16_t>(at + 2),
+                 memory.read16(0, static_cast<std::uint16_t>(vector_offset(vector) + 2)));
+}
+
+void write_fcb(Memory& memory, std::uint16_t psp, std::uint16_t at, const PrefixFcb& fcb) {
+  for (std::uint16_t i = 0; i < fcb.size(); ++i) {
+    memory.write8(psp, static_cast<std::uint16_t>(at + i), fcb[i]);
+  }
+}
+
+}  // namespace
+
 void install_firmware(Memory& memory) {
   memory.write8(kComFirmwareSegment, kIretStub, 0xCF);
   // The CP/M-style entry at PSP:0005h takes the function number in CL.
@@ -61,58 +72,6 @@ void install_firmware(Memory& memory) {
   }
   for (std::uint8_t vector : kIretVectors) set_vector(memory, vector, kIretStub);
 }
-
-void write_far_pointer(Memory& memory, std::uint16_t at, std::uint8_t vector) {
-  memory.write16(kComPspSegment, at, memory.read16(0, vector_offset(vector)));
-  memory.write16(kComPspSegment, static_cast<std::uint16_t>(at + 2),
-                 memory.read16(0, static_cast<std::uint16_t>(vector_offset(vector) + 2)));
-}
-
-void write_blank_fcb(Memory& memory, std::uint16_t at) {
-  memory.write8(kComPspSegment, at, 0);  // the default drive
-  for (std::uint16_t i = 1; i <= 11; ++i) {
-    memory.write8(kComPspSegment, static_cast<std::uint16_t>(at + i), ' ');
-  }
-}
-
-void write_prefix(Memory& memory, std::string_view tail) {
-  const std::uint16_t psp = kComPspSegment;
-  memory.write8(psp, 0x00, 0xCD);  // INT 20h: a RET to the word DOS pushed ends the program
-  memory.write8(psp, 0x01, 0x20);
-  memory.write16(psp, 0x02, kComMemoryTop);
-  memory.write8(psp, 0x05, 0x9A);  // CALL FAR to the CP/M-style entry
-  memory.write16(psp, 0x06, kCpmEntryStub);
-  memory.write16(psp, 0x08, kComFirmwareSegment);
-  write_far_pointer(memory, 0x0A, 0x22);
-  write_far_pointer(memory, 0x0E, 0x23);
-  write_far_pointer(memory, 0x12, 0x24);
-  memory.write16(psp, 0x16, psp);  // its own parent, as the first program of a session
-  // Handle table: standard input, output and error on the console, AUX and PRN after them.
-  const std::array<std::uint8_t, 5> standard_handles{0x01, 0x01, 0x01, 0x00, 0x02};
-  for (std::uint16_t i = 0; i < 20; ++i) {
-    memory.write8(psp, static_cast<std::uint16_t>(0x18 + i),
-                  i < standard_handles.size() ? standard_handles[i] : 0xFF);
-  }
-  memory.write16(psp, 0x2C, kComEnvironmentSegment);
-  memory.write16(psp, 0x32, 20);
-  memory.write16(psp, 0x34, 0x18);
-  memory.write16(psp, 0x36, psp);
-  memory.write8(psp, 0x50, 0xCD);  // INT 21h; RETF
-  memory.write8(psp, 0x51, 0x21);
-  memory.write8(psp, 0x52, 0xCB);
-  write_blank_fcb(memory, 0x5C);
-  write_blank_fcb(memory, 0x6C);
-
-  std::string_view passed = tail.substr(0, tail.find('\r'));
-  passed = passed.substr(0, dos::kMaxCommandTail);
-  memory.write8(psp, 0x80, static_cast<std::uint8_t>(passed.size()));
-  for (std::size_t i = 0; i < passed.size(); ++i) {
-    memory.write8(psp, static_cast<std::uint16_t>(0x81 + i), static_cast<std::uint8_t>(passed[i]));
-  }
-  memory.write8(psp, static_cast<std::uint16_t>(0x81 + passed.size()), '\r');
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> environment_block(std::span<const std::string> strings,
                                             std::string_view program_name) {
@@ -145,29 +104,47 @@ std::string dos_name_of(const dos::Environment& environment, const std::filesyst
   return dos::upper_ascii(dos::dos_folder_name(environment, host_path.string()));
 }
 
-void load_com(cpu::Cpu& cpu, std::span<const std::uint8_t> image, std::string_view tail,
-              std::span<const std::uint8_t> environment) {
-  Memory& memory = cpu.memory();
-  install_firmware(memory);
-  memory.write_block(Memory::linear(kComEnvironmentSegment, 0),
-                     environment.first(std::min(environment.size(), kComMaxEnvironment)));
-  write_prefix(memory, tail);
-  memory.write_block(Memory::linear(kComPspSegment, 0x100), image);
-  memory.write16(kComPspSegment, 0xFFFE, 0x0000);
+PrefixFcb blank_fcb() {
+  PrefixFcb fcb{};
+  for (std::size_t i = 1; i <= 11; ++i) fcb[i] = ' ';
+  return fcb;
+}
 
-  // The registers MS-DOS 5 leaves for a .COM program; some programs rely on CX, DX or SI.
-  cpu::Registers& r = cpu.regs();
-  r.segment = {kComPspSegment, kComPspSegment, kComPspSegment, kComPspSegment};
-  r[Reg::ax] = 0x0000;  // both file control blocks name a valid drive
-  r[Reg::bx] = 0x0000;
-  r[Reg::cx] = 0x00FF;
-  r[Reg::dx] = kComPspSegment;
-  r[Reg::si] = 0x0100;
-  r[Reg::di] = 0xFFFE;
-  r[Reg::bp] = 0x091C;
-  r[Reg::sp] = 0xFFFE;
-  r.ip = 0x0100;
-  r.set_flags_word(cpu::flag::interrupt);
+void write_prefix(Memory& memory, const PrefixFields& fields) {
+  const std::uint16_t psp = fields.psp;
+  memory.write8(psp, 0x00, 0xCD);  // INT 20h: a RET to the word DOS pushed ends the program
+  memory.write8(psp, 0x01, 0x20);
+  memory.write16(psp, 0x02, fields.top);
+  memory.write8(psp, 0x05, 0x9A);  // CALL FAR to the CP/M-style entry
+  memory.write16(psp, 0x06, kCpmEntryStub);
+  memory.write16(psp, 0x08, kComFirmwareSegment);
+  write_far_pointer(memory, psp, 0x0A, 0x22);
+  write_far_pointer(memory, psp, 0x0E, 0x23);
+  write_far_pointer(memory, psp, 0x12, 0x24);
+  memory.write16(psp, 0x16, fields.parent);
+  // Handle table: standard input, output and error on the console, AUX and PRN after them.
+  const std::array<std::uint8_t, 5> standard_handles{0x01, 0x01, 0x01, 0x00, 0x02};
+  for (std::uint16_t i = 0; i < 20; ++i) {
+    memory.write8(psp, static_cast<std::uint16_t>(0x18 + i),
+                  i < standard_handles.size() ? standard_handles[i] : 0xFF);
+  }
+  memory.write16(psp, 0x2C, fields.environment);
+  memory.write16(psp, 0x32, 20);
+  memory.write16(psp, 0x34, 0x18);
+  memory.write16(psp, 0x36, psp);
+  memory.write8(psp, 0x50, 0xCD);  // INT 21h; RETF
+  memory.write8(psp, 0x51, 0x21);
+  memory.write8(psp, 0x52, 0xCB);
+  write_fcb(memory, psp, 0x5C, fields.first);
+  write_fcb(memory, psp, 0x6C, fields.second);
+
+  std::string_view passed = fields.tail.substr(0, fields.tail.find('\r'));
+  passed = passed.substr(0, dos::kMaxCommandTail);
+  memory.write8(psp, 0x80, static_cast<std::uint8_t>(passed.size()));
+  for (std::size_t i = 0; i < passed.size(); ++i) {
+    memory.write8(psp, static_cast<std::uint16_t>(0x81 + i), static_cast<std::uint8_t>(passed[i]));
+  }
+  memory.write8(psp, static_cast<std::uint16_t>(0x81 + passed.size()), '\r');
 }
 
 }  // namespace com

@@ -1,14 +1,16 @@
-// Loading a .COM image and running it to its end: the interpreter runs in slices, between which
+// Loading a program and running it to its end: the interpreter runs in slices, between which
 // the layer looks for a break, a held signal and the step limit if one was asked for; HLT goes
-// on at once (no device interrupt would ever wake it), and every way a run can
-// stop becomes an exit word; the ways the layer stops a program also leave a line on the
-// console saying why.
+// on at once (no device interrupt would ever wake it), and every way a run can stop becomes an
+// exit word; the ways the layer stops a program also leave a line on the console saying why.
+// A child the program started with EXEC runs in the same slices; when the layer stops it, its
+// parent goes on.
 #include "com/com_program.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <memory>
 #include <utility>
@@ -16,6 +18,8 @@
 #include "cpu/cpu.h"
 #include "com/com_loader.h"
 #include "com/com_session.h"
+#include "com/exe_header.h"
+#include "com/program_loader.h"
 #include "dos/dos_files.h"
 
 namespace com {
@@ -26,10 +30,6 @@ std::string position_of(const cpu::Registers& r) {
   return hex_byte(static_cast<std::uint8_t>(r[cpu::Seg::cs] >> 8)) +
          hex_byte(static_cast<std::uint8_t>(r[cpu::Seg::cs])) + ":" +
          hex_byte(static_cast<std::uint8_t>(r.ip >> 8)) + hex_byte(static_cast<std::uint8_t>(r.ip));
-}
-
-void stop_for(ComSession& session, std::string message) {
-  session.end = ComEnd{kStoppedExitCode, false, std::move(message), 0};
 }
 
 // A program that calls no DOS service would never meet DOS's Ctrl-C check: between slices of
@@ -52,18 +52,17 @@ void run_to_end(cpu::Cpu& cpu, ComSession& session) {
   HeldSignals* held = session.options.held_signals;
   std::uint64_t spent = 0;
   std::uint64_t checked_at = 0;
-  const std::string& name = session.short_name();
   while (!session.end) {
     if (session.end_at_held_signal()) return;
     if (spent - checked_at >= kStepsBetweenBreakChecks) {
       checked_at = spent;
-      if (session.break_off_at_ctrl_c()) return;
+      if (session.break_off_at_ctrl_c()) continue;
     }
     std::uint64_t slice = kStepsBetweenBreakChecks;
     if (limit) {
       if (spent >= *limit) {
-        stop_for(session,
-                 name + " stopped: still running after " + std::to_string(*limit) + " steps");
+        session.stop_run(session.short_name() + " stopped: still running after " +
+                         std::to_string(*limit) + " steps");
         return;
       }
       slice = std::min(*limit - spent, slice);
@@ -77,48 +76,50 @@ void run_to_end(cpu::Cpu& cpu, ComSession& session) {
       case cpu::StopReason::exited:
       case cpu::StopReason::stopped:
         // The session said how; an ending it did not record would be a fault of this layer.
-        if (!session.end) stop_for(session, name + " stopped");
+        if (!session.end) session.stop_run(session.short_name() + " stopped");
         break;
       case cpu::StopReason::invalid_opcode: {
         const cpu::Registers& r = cpu.regs();
         const std::uint8_t opcode = cpu.memory().read8(r[cpu::Seg::cs], r.ip);
-        stop_for(session, name + " stopped: invalid instruction " + hex_byte(opcode) + "h at " +
-                              position_of(r));
+        (void)session.refuse("invalid instruction " + hex_byte(opcode) + "h at " + position_of(r));
         break;
       }
       case cpu::StopReason::divide_error:
-        stop_for(session, "Divide overflow");  // what DOS itself says
+        (void)session.stop_with("Divide overflow");  // what DOS itself says
         break;
       case cpu::StopReason::unhandled_interrupt:
-        stop_for(session,
-                 name + " stopped: interrupt " + hex_byte(result.vector) + "h is not available");
+        (void)session.refuse("interrupt " + hex_byte(result.vector) + "h function " +
+                             hex_byte(cpu.regs()[cpu::Reg8::ah]) + "h is not available");
         break;
     }
   }
 }
 
-}  // namespace
-
-dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<const std::uint8_t> image,
-                                  std::string_view program_name, std::string_view tail,
-                                  const ComOptions& options) {
-  if (image.size() > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
+dos::DosResult<dos::ExitWord> run_image(dos::Machine& machine, std::span<const std::uint8_t> file,
+                                        std::string_view program_name, std::string_view tail,
+                                        const ComOptions& options) {
   const std::vector<std::uint8_t> environment = environment_block(
       options.environment ? *options.environment : cp437_strings(machine.environment), program_name);
 
-  ComSession session(machine, options, program_name);
   // The processor owns the 1 MB of memory; it lives on the heap.
-  auto cpu = std::make_unique<cpu::Cpu>(&session);
-  load_com(*cpu, image, tail, environment);
+  auto cpu = std::make_unique<cpu::Cpu>();
+  ComSession session(*cpu, machine, options, program_name);
+  cpu->set_interrupt_handler(&session);
+  install_firmware(cpu->memory());
+  start_arena(session.arena, environment.size());
+  ProgramLoad load;
+  load.file = file;
+  load.environment = environment;
+  load.name = program_stem(program_name);
+  load.tail = tail;
+  const dos::DosResult<LoadedProgram> loaded = load_program(cpu->memory(), session.arena, load);
+  if (!loaded) return dos::DosFailure{loaded.error()};
+  cpu->regs() = loaded->registers;
+  session.begin(loaded->psp);
   run_to_end(*cpu, session);
 
-  session.handles.close_all();
+  session.close_all_files();
   const ComEnd& end = *session.end;
-  if (!end.message.empty()) {
-    if (!session.output.at_line_start()) session.output.put("\r\n");
-    session.output.put(end.message);
-    session.output.put("\r\n");
-  }
   session.output.flush();
   if (end.signal != 0) {
     return dos::make_exit_word(dos::EndedBy::kNormalEnd, static_cast<std::uint8_t>(128 + end.signal));
@@ -126,34 +127,31 @@ dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<con
   return dos::make_exit_word(end.by_break ? dos::EndedBy::kCtrlC : dos::EndedBy::kNormalEnd, end.code);
 }
 
+}  // namespace
+
+dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<const std::uint8_t> image,
+                                  std::string_view program_name, std::string_view tail,
+                                  const ComOptions& options) {
+  return run_image(machine, image, program_name, tail, options);
+}
+
 dos::DosResult<dos::ExitWord> run_com_program(dos::Machine& machine, const std::filesystem::path& image,
                                     std::string_view tail, const ComOptions& options) {
+  const dos::DosResult<std::vector<std::uint8_t>> bytes = read_program_file(image);
+  if (!bytes) return dos::DosFailure{bytes.error()};
+  return run_image(machine, *bytes, dos_name_of(machine.environment, image), tail, options);
+}
+
+bool starts_as_exe(const std::filesystem::path& file) {
   int fd;
   do {
-    fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return dos::DosFailure{dos::last_dos_error()};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    (void)dos::close_handle(fd);
-    return dos::DosFailure{dos::DosError::kAccessDenied};
-  }
-  // One byte more than fits tells a file too large from one that just fits.
-  std::vector<std::uint8_t> bytes(kMaxComImage + 1);
-  std::size_t size = 0;
-  while (size < bytes.size()) {
-    const dos::DosResult<std::size_t> got = dos::read_handle(fd, std::span(bytes).subspan(size));
-    if (!got) {
-      (void)dos::close_handle(fd);
-      return dos::DosFailure{got.error()};
-    }
-    if (*got == 0) break;
-    size += *got;
-  }
+  if (fd < 0) return false;
+  std::array<std::uint8_t, 2> start{};
+  const dos::DosResult<std::size_t> got = dos::read_handle(fd, start);
   (void)dos::close_handle(fd);
-  if (size > kMaxComImage) return dos::DosFailure{dos::DosError::kInsufficientMemory};
-  bytes.resize(size);
-  return run_com_image(machine, bytes, dos_name_of(machine.environment, image), tail, options);
+  return got && *got == start.size() && is_exe_image(start);
 }
 
 }  // namespace com

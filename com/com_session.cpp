@@ -1,6 +1,7 @@
-// The interrupt handler of a .COM program's run: interrupts 20h, 21h, 10h, 16h and 23h are
-// carried out here; every other one goes through the vector table, where the program's own
-// handlers or the stubs the loader left take it, and an empty vector stops the program.
+// The interrupt handler of a program's run: interrupts 20h, 21h, 10h, 16h and 23h are carried
+// out here; every other one goes through the vector table, where the program's own handlers or
+// the stubs the loader left take it, and an empty vector stops the program. Also the ends of
+// programs: a child's returns to its parent as DOS returns from EXEC.
 #include "com/com_session.h"
 
 #include <algorithm>
@@ -9,20 +10,27 @@
 
 namespace com {
 
+namespace {
+
+std::string name_in_messages(std::string_view program_name) {
+  std::string name = std::filesystem::path(std::string(program_name)).filename().string();
+  // DOS names use "\\", which a host path does not split.
+  const std::size_t slash = name.find_last_of("\\:");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.empty()) name = "The program";
+  return name;
+}
+
+// The vectors DOS puts back from the prefix of a program that ends: where it returns, its
+// Ctrl-C handler and its critical error handler.
+constexpr std::uint8_t kSavedVectors[] = {0x22, 0x23, 0x24};
+
+}  // namespace
+
 std::string hex_byte(std::uint8_t value) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", value);
   return text;
-}
-
-bool ComHandles::is_open(dos::Handle handle) const {
-  if (is_standard(handle)) return standard_open_[handle];
-  return std::find(owned_.begin(), owned_.end(), handle) != owned_.end();
-}
-
-bool ComHandles::full() const {
-  // Five handles are taken from the start: the three standard ones, AUX and PRN.
-  return owned_.size() + 5 >= kMaxOpen;
 }
 
 dos::DosStatus ComHandles::close(dos::Handle handle) {
@@ -31,28 +39,73 @@ dos::DosStatus ComHandles::close(dos::Handle handle) {
     standard_open_[handle] = false;
     return dos::Done{};
   }
+  if (const auto it = std::find(inherited_.begin(), inherited_.end(), handle);
+      it != inherited_.end()) {
+    inherited_.erase(it);
+    return dos::Done{};
+  }
   const auto it = std::find(owned_.begin(), owned_.end(), handle);
   if (it == owned_.end()) return dos::DosFailure{dos::DosError::kInvalidHandle};
   owned_.erase(it);
   return dos::close_handle(handle);
 }
 
+bool ComHandles::is_open(dos::Handle handle) const {
+  if (is_standard(handle)) return standard_open_[handle];
+  return std::find(owned_.begin(), owned_.end(), handle) != owned_.end() ||
+         std::find(inherited_.begin(), inherited_.end(), handle) != inherited_.end();
+}
+
+bool ComHandles::full() const {
+  // Five handles are taken from the start: the three standard ones, AUX and PRN.
+  return owned_.size() + inherited_.size() + 5 >= kMaxOpen;
+}
+
 void ComHandles::close_all() {
   for (dos::Handle handle : owned_) (void)dos::close_handle(handle);
   owned_.clear();
+  inherited_.clear();
 }
 
-ComSession::ComSession(dos::Machine& m, const ComOptions& o, std::string_view program_name)
-    : machine(m),
+ComHandles::Saved ComHandles::start_child() {
+  Saved parent{standard_open_, owned_, inherited_};
+  inherited_.insert(inherited_.end(), owned_.begin(), owned_.end());
+  owned_.clear();
+  return parent;
+}
+
+void ComHandles::end_child(Saved parent) {
+  for (dos::Handle handle : owned_) (void)dos::close_handle(handle);
+  standard_open_ = parent.standard_open;
+  owned_ = std::move(parent.owned);
+  inherited_ = std::move(parent.inherited);
+}
+
+ComSession::ComSession(cpu::Cpu& c, dos::Machine& m, const ComOptions& o,
+                       std::string_view program_name)
+    : processor(c),
+      machine(m),
       options(o),
       output(m.console, m.video),
       keys(m.keyboard, output),
-      short_name_(std::filesystem::path(std::string(program_name)).filename().string()) {
-  // DOS names use "\", which a host path does not split.
-  const std::size_t slash = short_name_.find_last_of("\\:");
-  if (slash != std::string::npos) short_name_.erase(0, slash + 1);
-  if (short_name_.empty()) short_name_ = "The program";
+      short_name_(name_in_messages(program_name)) {
   if (!machine.keyboard.standard_input_is_console()) redirected_input.emplace(dos::kStandardInput);
+}
+
+void ComSession::begin(std::uint16_t psp) {
+  running_psp_ = psp;
+  current_psp = psp;
+  transfer_segment = psp;
+  transfer_offset = 0x80;
+}
+
+void ComSession::begin_child(const WaitingParent& parent, std::uint16_t psp,
+                             std::string_view file_name) {
+  parents_.push_back(parent);
+  parents_.back().short_name = short_name_;
+  parents_.back().handles = handles.start_child();
+  short_name_ = name_in_messages(file_name);
+  begin(psp);
 }
 
 cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
@@ -95,22 +148,20 @@ cpu::TrapResult ComSession::check_break_after_call(cpu::TrapResult served) {
   const bool wrote_chunk = output.handed() - handed_at_check_ >= ComOutput::kChunk;
   if (!wrote_chunk && !breaks_.due_at_call()) return served;
   handed_at_check_ = output.handed();
-  return break_off_at_ctrl_c() ? cpu::TrapResult::exit : served;
+  return break_off_at_ctrl_c().value_or(served);
 }
 
-bool ComSession::break_off_at_ctrl_c() {
+std::optional<cpu::TrapResult> ComSession::break_off_at_ctrl_c() {
   if (redirected_input) {
     // The keys are not the input then: looking at them must take no byte of the file or pipe.
-    if (!machine.keyboard.take_break()) return false;
-    (void)end_by_break();
-    return true;
+    if (!machine.keyboard.take_break()) return std::nullopt;
+    return end_by_break();
   }
   const ComKeys::Waiting waiting = keys.look();
-  if (waiting == ComKeys::Waiting::kNothing) return false;
-  if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return false;
+  if (waiting == ComKeys::Waiting::kNothing) return std::nullopt;
+  if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return std::nullopt;
   (void)keys.read();
-  (void)end_by_break();
-  return true;
+  return end_by_break();
 }
 
 bool ComSession::end_at_held_signal() {
@@ -122,13 +173,62 @@ bool ComSession::end_at_held_signal() {
 }
 
 cpu::TrapResult ComSession::finish(std::uint8_t code) {
-  end = ComEnd{code, false, {}, 0};
-  return cpu::TrapResult::exit;
+  return end_program(dos::EndedBy::kNormalEnd, code);
 }
 
-cpu::TrapResult ComSession::finish_by_break() {
-  end = ComEnd{0, true, {}, 0};
-  return cpu::TrapResult::exit;
+cpu::TrapResult ComSession::finish_by_break() { return end_program(dos::EndedBy::kCtrlC, 0); }
+
+cpu::TrapResult ComSession::end_program(dos::EndedBy how, std::uint8_t code) {
+  if (parents_.empty()) {
+    end = ComEnd{code, how == dos::EndedBy::kCtrlC, {}, 0};
+    return cpu::TrapResult::exit;
+  }
+  cpu::Memory& memory = processor.memory();
+  for (std::size_t i = 0; i < std::size(kSavedVectors); ++i) {
+    const auto at = static_cast<std::uint16_t>(0x0A + 4 * i);
+    const auto entry = static_cast<std::uint16_t>(kSavedVectors[i] * 4);
+    memory.write16(0, entry, memory.read16(running_psp_, at));
+    memory.write16(0, static_cast<std::uint16_t>(entry + 2),
+                   memory.read16(running_psp_, static_cast<std::uint16_t>(at + 2)));
+  }
+  arena.release_owned_by(running_psp_);
+  WaitingParent parent = std::move(parents_.back());
+  parents_.pop_back();
+  handles.end_child(std::move(parent.handles));
+  short_name_ = std::move(parent.short_name);
+  processor.regs() = parent.registers;
+  processor.regs().set_flag(cpu::flag::carry, false);
+  begin(parent.psp);
+  child_exit = dos::make_exit_word(how, code);
+  return cpu::TrapResult::served;
+}
+
+void ComSession::print_line(std::string_view line) {
+  if (!output.at_line_start()) output.put("\r\n");
+  output.put(line);
+  output.put("\r\n");
+}
+
+cpu::TrapResult ComSession::stop_with(std::string line) {
+  print_line(line);
+  if (parents_.empty()) {
+    end = ComEnd{kStoppedExitCode, false, std::move(line), 0};
+    return cpu::TrapResult::stop;
+  }
+  return end_program(dos::EndedBy::kNormalEnd, kStoppedExitCode);
+}
+
+void ComSession::stop_run(std::string line) {
+  print_line(line);
+  end = ComEnd{kStoppedExitCode, false, std::move(line), 0};
+}
+
+void ComSession::close_all_files() {
+  while (!parents_.empty()) {
+    handles.end_child(std::move(parents_.back().handles));
+    parents_.pop_back();
+  }
+  handles.close_all();
 }
 
 cpu::TrapResult ComSession::end_by_break() {
@@ -137,8 +237,10 @@ cpu::TrapResult ComSession::end_by_break() {
 }
 
 cpu::TrapResult ComSession::refuse(std::string_view what) {
-  end = ComEnd{kStoppedExitCode, false, short_name_ + " stopped: " + std::string(what), 0};
-  return cpu::TrapResult::stop;
+  std::string line = short_name_;
+  line += " stopped: ";
+  line += what;
+  return stop_with(std::move(line));
 }
 
 }  // namespace com

@@ -1,9 +1,11 @@
-// One run of a .COM program: the interrupt handler the interpreter calls, the state DOS keeps
-// for the program (its standard output and keys, its open files, the pending console line) and
-// how the program ended. The services themselves live in one file per interrupt family; each
+// One run of a program on the interpreter: the interrupt handler the interpreter calls, the
+// state DOS keeps (standard output and keys, the open files, the pending console line, the
+// memory arena, the running program's prefix and the programs waiting in EXEC for their child)
+// and how the run ended. The services themselves live in one file per interrupt family; each
 // answers the interpreter with what to do next.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "com/com_console.h"
 #include "com/com_loader.h"
 #include "com/com_program.h"
+#include "com/dos_memory.h"
 #include "com/redirected_input.h"
 #include "dos/break_watch.h"
 #include "dos/dos_files.h"
@@ -24,10 +27,19 @@
 namespace com {
 
 // The handles a program may use: the standard ones (until it closes them; the host's own
-// descriptors are never closed for it) and the files it opened, which are closed when it ends.
+// descriptors are never closed for it), the files it opened, which are closed when it ends,
+// and the files its parent had open when it started it, which it may use and close for itself
+// while they stay open for the parent.
 class ComHandles {
  public:
   static constexpr std::size_t kMaxOpen = 20;  // DOS's handle table per program
+
+  // A parent's table while its child runs.
+  struct Saved {
+    std::array<bool, 3> standard_open{};
+    std::vector<dos::Handle> owned;
+    std::vector<dos::Handle> inherited;
+  };
 
   ComHandles() = default;
   ComHandles(const ComHandles&) = delete;
@@ -40,10 +52,15 @@ class ComHandles {
   void adopt(dos::Handle handle) { owned_.push_back(handle); }
   dos::DosStatus close(dos::Handle handle);
   void close_all();
+  // The child starts with every handle open here; answers the parent's table.
+  Saved start_child();
+  // The child's own files closed, the parent's table back.
+  void end_child(Saved parent);
 
  private:
-  bool standard_open_[3] = {true, true, true};
+  std::array<bool, 3> standard_open_{true, true, true};
   std::vector<dos::Handle> owned_;
+  std::vector<dos::Handle> inherited_;
 };
 
 // A display loop found reading a segment with no end mark (CS, IP after its call, DS): the loop
@@ -65,26 +82,54 @@ struct ComEnd {
   int signal = 0;
 };
 
+// A program waiting in EXEC for its child to end, as it was when it called.
+struct WaitingParent {
+  cpu::Registers registers;
+  std::uint16_t psp = 0;
+  ComHandles::Saved handles;
+  std::string short_name;
+};
+
 class ComSession final : public cpu::InterruptHandler {
  public:
-  ComSession(dos::Machine& machine, const ComOptions& options, std::string_view program_name);
+  // The session serves `cpu`, whose memory holds its arena.
+  ComSession(cpu::Cpu& cpu, dos::Machine& machine, const ComOptions& options,
+             std::string_view program_name);
 
   cpu::TrapResult interrupt(cpu::Cpu& cpu, std::uint8_t vector) override;
 
-  // Endings, each answered straight back to the interpreter.
+  // The first program, loaded with its prefix at `psp`, starts.
+  void begin(std::uint16_t psp);
+  // A child loaded by EXEC starts: the parent waits with the registers it has now.
+  void begin_child(const WaitingParent& parent, std::uint16_t psp, std::string_view file_name);
+  // Endings of the running program, each answered straight back to the interpreter. A child's
+  // end frees its memory and closes its files, and its parent goes on after its EXEC call; the
+  // first program's end ends the run.
   cpu::TrapResult finish(std::uint8_t code);
   cpu::TrapResult finish_by_break();
   // DOS's answer to a Ctrl-C it has seen: "^C" echoed, then the end by break.
   cpu::TrapResult end_by_break();
+  // The layer stops the running program, with a line saying why ("HC.COM stopped: ...").
   cpu::TrapResult refuse(std::string_view what);
+  // The same with the whole line given.
+  cpu::TrapResult stop_with(std::string line);
   // Ends the program by a break when a Ctrl-C is the next key waiting, as DOS's check does;
-  // answers whether it did.
-  bool break_off_at_ctrl_c();
-  // Ends the program when its host holds a signal that ends the process; answers whether it did.
+  // answers what the interpreter does next when it did.
+  std::optional<cpu::TrapResult> break_off_at_ctrl_c();
+  // Ends the run when its host holds a signal that ends the process; answers whether it did.
   bool end_at_held_signal();
-  // The name the layer's messages give the program ("DOCS.COM").
+  // Ends the whole run, every waiting parent with it, with a line saying why.
+  void stop_run(std::string line);
+  // The name the layer's messages give the running program ("DOCS.COM").
   const std::string& short_name() const { return short_name_; }
+  // The running program's own prefix (not the one function 50h may have set).
+  std::uint16_t running_psp() const { return running_psp_; }
+  bool has_parent() const { return !parents_.empty(); }
+  // Files still open in waiting parents are closed, the running program's too.
+  void close_all_files();
 
+  cpu::Cpu& processor;
+  DosArena arena{processor.memory()};
   dos::Machine& machine;
   const ComOptions& options;
   ComOutput output;
@@ -96,6 +141,11 @@ class ComSession final : public cpu::InterruptHandler {
   // runs at a time, the latest find first's.
   std::uint16_t transfer_segment = kComPspSegment;
   std::uint16_t transfer_offset = 0x80;
+  // The prefix DOS takes as the running program's (functions 50h, 51h and 62h): the owner of
+  // what it allocates.
+  std::uint16_t current_psp = kComPspSegment;
+  // The exit word of the last child, which function 4Dh hands out once.
+  dos::ExitWord child_exit = 0;
   dos::FileSearch search;
   // What is left of the line the console gave a read of standard input.
   std::string console_line;
@@ -115,8 +165,12 @@ class ComSession final : public cpu::InterruptHandler {
   // into DOS calls (a copy through a buffer) is broken off as soon.
   cpu::TrapResult check_break_after_call(cpu::TrapResult served);
   cpu::TrapResult serve(cpu::Cpu& cpu, std::uint8_t vector);
+  cpu::TrapResult end_program(dos::EndedBy how, std::uint8_t code);
+  void print_line(std::string_view line);
 
   std::string short_name_;
+  std::uint16_t running_psp_ = kComPspSegment;
+  std::vector<WaitingParent> parents_;
   dos::BreakWatch breaks_{machine.clock, machine.programs};
   std::uint64_t handed_at_check_ = 0;
 };
@@ -129,6 +183,10 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_video(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu);
+// Functions 48h, 49h and 4Ah.
+cpu::TrapResult serve_memory(ComSession& session, cpu::Cpu& cpu);
+// Functions 4Bh, 4Dh, 50h, 51h and 62h.
+cpu::TrapResult serve_process(ComSession& session, cpu::Cpu& cpu);
 
 // A line typed at the console as DOS's buffered input takes it (echoed, Backspace and Esc
 // editing), at most `room` characters; nullopt for a break.

@@ -397,7 +397,10 @@ std::uint8_t Interpreter::run_external(std::string_view name, std::string_view t
   run.machine.console.flush();
   dos::DosResult<dos::ExitWord> word = run.machine.programs.load_and_execute(start);
   if (!word) {
-    shell_.print_line("EXEC failure");
+    // What DOS's interpreter says: the one failure it names, and its word for every other.
+    shell_.print_line(word.error() == dos::DosError::kInsufficientMemory
+                          ? "Program too big to fit in memory"
+                          : "EXEC failure");
     return kFailed;
   }
   if ((*word >> 8) == static_cast<unsigned>(dos::EndedBy::kCtrlC)) {

@@ -127,13 +127,17 @@ void HostPrograms::dos_idle() {
   if (bios_ != nullptr) bios_->query(bios_link::encode_kit_call(bios_link::DosIdle{}));
 }
 
+// A file that starts as an .EXE image is one whatever its name, and DOS loads any other .COM or
+// .EXE file as a .COM image; only an .EXE file the host can run itself is the host's.
 dos::DosResult<dos::ExitWord> HostPrograms::load_and_execute(const dos::ProgramStart& start) {
-  if (has_extension(start.program.leaf, "COM")) return run_com(start);
+  const std::string& leaf = start.program.leaf;
+  if (has_extension(leaf, "COM") || com::starts_as_exe(start.program.path())) return run_com(start);
+  if (has_extension(leaf, "EXE") && !dos::is_host_executable(start.program)) return run_com(start);
   return start_process(start);
 }
 
-// .COM images run in this process on the 8086 interpreter, on the same machine, with the
-// environment the start gives them.
+// .COM and .EXE images run in this process on the 8086 interpreter, on the same machine, with
+// the environment the start gives them.
 dos::DosResult<dos::ExitWord> HostPrograms::run_com(const dos::ProgramStart& start) {
   com::ComOptions options;
   options.environment = com::cp437_strings(start.environment);

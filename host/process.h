@@ -1,6 +1,6 @@
 // Starting programs on the host: a host executable becomes a child process that gets the
-// terminal in its ordinary mode while it runs, a .COM image runs on the 8086 interpreter in this
-// process, and either way the caller gets DOS's exit word. The exact command tail reaches a
+// terminal in its ordinary mode while it runs, a .COM or .EXE image runs on the 8086 interpreter
+// in this process, and either way the caller gets DOS's exit word. The exact command tail reaches a
 // program of the suite through the environment, addressed so that no other process takes it.
 // A child process gets PATH in the host's form, its DOS form beside it (dos/search_path.h).
 #pragma once

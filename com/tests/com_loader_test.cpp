@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "com/program_loader.h"
+#include "cpu/cpu.h"
 #include "testkit/temp_folder.h"
 
 namespace com {
@@ -62,14 +64,24 @@ TEST(ComLoader, ThePrefixAndTheRegisters) {
   cpu::Cpu cpu;
   const std::vector<std::uint8_t> image{0xC3, 0x90};
   const std::vector<std::uint8_t> environment = environment_block({}, "C:\\A.COM");
-  load_com(cpu, image, " one two\rnot passed", environment);
+  install_firmware(cpu.memory());
+  DosArena arena(cpu.memory());
+  start_arena(arena, environment.size());
+  ProgramLoad load;
+  load.file = image;
+  load.environment = environment;
+  load.tail = " one two\rnot passed";
+  const dos::DosResult<LoadedProgram> loaded = load_program(cpu.memory(), arena, load);
+  ASSERT_TRUE(loaded.ok());
   const cpu::Memory& m = cpu.memory();
   const std::uint16_t psp = kComPspSegment;
+  ASSERT_EQ(loaded->psp, psp);
 
   EXPECT_EQ(m.read16(psp, 0x00), 0x20CD) << "INT 20h";
   EXPECT_EQ(m.read16(psp, 0x02), kComMemoryTop);
-  EXPECT_EQ(m.read16(psp, 0x2C), kComEnvironmentSegment);
-  EXPECT_EQ(m.read_block(cpu::Memory::linear(kComEnvironmentSegment, 0), environment.size()),
+  const std::uint16_t environment_segment = m.read16(psp, 0x2C);
+  EXPECT_EQ(environment_segment, loaded->environment);
+  EXPECT_EQ(m.read_block(cpu::Memory::linear(environment_segment, 0), environment.size()),
             environment);
   EXPECT_EQ(m.read8(psp, 0x5C), 0);
   EXPECT_EQ(as_text(m.read_block(cpu::Memory::linear(psp, 0x5D), 11)), std::string(11, ' '));
@@ -83,7 +95,7 @@ TEST(ComLoader, ThePrefixAndTheRegisters) {
   EXPECT_EQ(m.read16(m.read16(0, 0x22 * 4 + 2), m.read16(0, 0x22 * 4)), 0x20CD);
   EXPECT_EQ(m.read16(psp, 0x0A), m.read16(0, 0x22 * 4)) << "the terminate address is saved";
 
-  const cpu::Registers& r = cpu.regs();
+  const cpu::Registers& r = loaded->registers;
   for (cpu::Seg s : {cpu::Seg::cs, cpu::Seg::ds, cpu::Seg::es, cpu::Seg::ss}) {
     EXPECT_EQ(r[s], psp);
   }

@@ -588,13 +588,13 @@ TEST_F(ComProgramTest, TheLayerStopsAProgramWithALineSayingWhy) {
   };
   const Case cases[] = {
       {"a DOS function not offered",
-       {0xB4, 0x4B, 0xCD, 0x21},
+       {0xB8, 0x01, 0x4B, 0xCD, 0x21},
        std::nullopt,
-       "TEST.COM stopped: DOS function 4Bh is not available\r\n"},
+       "TEST.COM stopped: DOS function 4B01h is not available\r\n"},
       {"an interrupt nobody serves",
-       {0xCD, 0x2F},
+       {0xB4, 0x12, 0xCD, 0x2F},
        std::nullopt,
-       "TEST.COM stopped: interrupt 2Fh is not available\r\n"},
+       "TEST.COM stopped: interrupt 2Fh function 12h is not available\r\n"},
       {"a BIOS function not offered",
        {0xB4, 0x4F, 0xCD, 0x10},
        std::nullopt,

@@ -17,6 +17,7 @@
 #include "common/run.h"
 #include "host/process.h"
 #include "host/terminal.h"
+#include "testkit/program_code.h"
 #include "testkit/temp_folder.h"
 #include "testkit/test_machine.h"
 
@@ -123,6 +124,30 @@ TEST_F(EndToEndTest, ExitCodesAndArgvOfHostPrograms) {
   EXPECT_EQ(bad.output, "Bad command or file name\r\n");
   EXPECT_EQ(exit_code(bad), 1);
   EXPECT_EQ(exit_code(command({"/C", "show_argv | sort"})), 0);
+}
+
+// An .EXE image found by its name alone from a batch file: its output, and its exit code as
+// ERRORLEVEL; one asking for more memory than there is does not run.
+TEST_F(EndToEndTest, AnExeRunsFromABatchFileAndSetsErrorlevel) {
+  testkit::ProgramCode code(0);
+  code.with_segment({0xB8}, 0x0002);                 // MOV AX,seg text
+  code.bytes({0x8E, 0xD8, 0xBA, 0x00, 0x00, 0xB4, 0x09, 0xCD, 0x21});  // MOV DS,AX ; 09h at 0
+  code.bytes({0xB8, 0x03, 0x4C, 0xCD, 0x21});        // MOV AX,4C03h ; INT 21h
+  while (code.size() < 0x20) code.bytes({0x90});
+  for (char c : std::string("hi from an exe\r\n$")) code.bytes({static_cast<std::uint8_t>(c)});
+  const std::vector<std::uint8_t> file =
+      testkit::exe_file(code.image(), code.relocations(), {0, 0x10, 0x0003, 0x0100, 0, 0});
+  tmp.write("HI.EXE", std::string(file.begin(), file.end()));
+  tmp.write("RUN.BAT",
+            "@echo off\r\nhi\r\nif errorlevel 4 echo four\r\nif errorlevel 3 echo three\r\n");
+  const Finished run = command({"/C", "run"});
+  EXPECT_EQ(run.output, "hi from an exe\r\nthree\r\n");
+  EXPECT_EQ(exit_code(command({"/C", "hi"})), 3);
+
+  const std::vector<std::uint8_t> big =
+      testkit::exe_file(code.image(), code.relocations(), {0xF000, 0xFFFF, 0x0003, 0x0100, 0, 0});
+  tmp.write("BIG.EXE", std::string(big.begin(), big.end()));
+  EXPECT_EQ(command({"/C", "big"}).output, "Program too big to fit in memory\r\n");
 }
 
 TEST_F(EndToEndTest, WithoutSlashCLinesComeFromStandardInput) {
