@@ -32,7 +32,7 @@ for program in "${programs[@]}"; do
     done
     printf 'IF ERRORLEVEL 255 ECHO exit 255>> OUT.TXT\r\n'
   } > "$drive/T.BAT"
-  HOME="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
+  HOME="$home" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 \
     dosbox -conf "$home/dosbox.conf" -c "mount c $drive" -c "c:" -c "CALL T.BAT" -c exit >/dev/null 2>&1
   cp "$drive/OUT.TXT" "$expected/$program.txt"
   echo "$program: $(wc -c < "$expected/$program.txt") bytes"
