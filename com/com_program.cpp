@@ -15,6 +15,7 @@
 
 #include "cpu/cpu.h"
 #include "com/com_loader.h"
+#include "com/com_calls.h"
 #include "com/com_session.h"
 #include "dos/dos_files.h"
 
@@ -89,10 +90,14 @@ void run_to_end(cpu::Cpu& cpu, ComSession& session) {
       case cpu::StopReason::divide_error:
         stop_for(session, "Divide overflow");  // what DOS itself says
         break;
-      case cpu::StopReason::unhandled_interrupt:
-        stop_for(session,
-                 name + " stopped: interrupt " + hex_byte(result.vector) + "h is not available");
+      case cpu::StopReason::unhandled_interrupt: {
+        std::string message = name;
+        message += " stopped: ";
+        message += service_name(result.vector, cpu.regs()[cpu::Reg8::ah]);
+        message += " is not available";
+        stop_for(session, std::move(message));
         break;
+      }
     }
   }
 }
@@ -112,7 +117,7 @@ dos::DosResult<dos::ExitWord> run_com_image(dos::Machine& machine, std::span<con
   load_com(*cpu, image, tail, environment);
   run_to_end(*cpu, session);
 
-  session.handles.close_all();
+  session.close_handles();
   const ComEnd& end = *session.end;
   if (!end.message.empty()) {
     if (!session.output.at_line_start()) session.output.put("\r\n");

@@ -14,6 +14,7 @@
 #include "com/com_console.h"
 #include "com/com_loader.h"
 #include "com/com_program.h"
+#include "com/program_clock.h"
 #include "com/redirected_input.h"
 #include "dos/break_watch.h"
 #include "dos/dos_files.h"
@@ -24,7 +25,11 @@
 namespace com {
 
 // The handles a program may use: the standard ones (until it closes them; the host's own
-// descriptors are never closed for it) and the files it opened, which are closed when it ends.
+// descriptors are never closed for it) and the files it opened or duplicated, which are closed
+// when it ends. A copy of a standard handle (function 45h) stands for that standard handle, so
+// what is written to it goes where the program's standard output goes. A handle forced onto a
+// standard one (46h) replaces the host's descriptor for the rest of the run; the host's own
+// comes back when the program ends.
 class ComHandles {
  public:
   static constexpr std::size_t kMaxOpen = 20;  // DOS's handle table per program
@@ -37,13 +42,36 @@ class ComHandles {
   static bool is_standard(dos::Handle handle) { return handle >= 0 && handle <= 2; }
   bool is_open(dos::Handle handle) const;
   bool full() const;
-  void adopt(dos::Handle handle) { owned_.push_back(handle); }
+  // The standard handle (0, 1 or 2) an open handle stands for; nothing for a file.
+  std::optional<dos::Handle> standard_of(dos::Handle handle) const;
+  // Whether a standard handle still leads to the host's own descriptor (no force was made).
+  bool host_standard(dos::Handle handle) const;
+  // Takes a handle the program opened; `standard` when it is a copy of a standard handle.
+  void adopt(dos::Handle handle, std::optional<dos::Handle> standard = std::nullopt);
+  // Function 45h: a new handle for the same file.
+  dos::DosResult<dos::Handle> duplicate(dos::Handle handle);
+  // Function 46h: `target` becomes `source` too, closed first if it was open. A target is a
+  // standard handle, one of the program's, or a number of its table the host does not use.
+  dos::DosStatus force(dos::Handle source, dos::Handle target);
+  // Written since it was opened (device information bit 6 is clear then).
+  void note_written(dos::Handle handle);
+  bool written(dos::Handle handle) const;
   dos::DosStatus close(dos::Handle handle);
   void close_all();
 
  private:
+  struct Owned {
+    dos::Handle handle;
+    std::optional<dos::Handle> standard;
+    bool written = false;
+  };
+  Owned* owned(dos::Handle handle);
+  const Owned* owned(dos::Handle handle) const;
+
   bool standard_open_[3] = {true, true, true};
-  std::vector<dos::Handle> owned_;
+  // The host's descriptor of a standard handle a force replaced, kept to be put back.
+  dos::Handle saved_standard_[3] = {-1, -1, -1};
+  std::vector<Owned> owned_;
 };
 
 // A display loop found reading a segment with no end mark (CS, IP after its call, DS): the loop
@@ -107,6 +135,21 @@ class ComSession final : public cpu::InterruptHandler {
   // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.
   bool ctrl_break_pending = false;
   std::optional<EndlessDisplayLoop> endless_display_loop;
+  // The error of the last DOS call that failed, for function 59h.
+  dos::DosError last_error = dos::DosError::kNone;
+  // The date and time as the program sees them, after what it set.
+  ProgramClock clock{machine.clock};
+  // The console in raw mode (function 4401h, bit 5): reads of a standard handle take keys as
+  // they come, without the line editor or its echo.
+  bool console_raw = false;
+  // The cursor's shape as function 01h set it (start and end lines), for function 03h.
+  std::uint16_t cursor_shape = 0x0607;
+  // The memory allocation strategy a program set (function 5801h).
+  std::uint16_t allocation_strategy = 0;
+
+  // Closes the program's handles and gives the host its own standard handles back, with what
+  // was written to them out first.
+  void close_handles();
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
@@ -126,9 +169,25 @@ std::string hex_byte(std::uint8_t value);
 
 // The services, one family each.
 cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu);
+// 3Ch-42h, 1Ah/2Fh, 4Eh/4Fh.
 cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu);
+// 43h, 56h, 5Ah, 5Bh: files by name.
+cpu::TrapResult serve_dos_names(ComSession& session, cpu::Cpu& cpu);
+// 44h, 45h, 46h, 57h: open handles.
+cpu::TrapResult serve_dos_handles(ComSession& session, cpu::Cpu& cpu);
+// 0Dh, 0Eh, 19h, 36h, 39h-3Bh, 47h: drives and folders.
+cpu::TrapResult serve_dos_folders(ComSession& session, cpu::Cpu& cpu);
+// 2Ah-2Dh.
+cpu::TrapResult serve_dos_clock(ComSession& session, cpu::Cpu& cpu);
+// 0Ch, 37h, 38h, 58h, 59h, 63h, 65h, 66h: the keyboard flush and DOS's settings.
+cpu::TrapResult serve_dos_system(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_video(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu);
+cpu::TrapResult serve_bios_clock(ComSession& session, cpu::Cpu& cpu);
+// Interrupt 2Fh: every installation check answers "not installed".
+cpu::TrapResult serve_multiplex(ComSession& session, cpu::Cpu& cpu);
+// Interrupt 15h: the AT's system services, answered as a PC without them.
+cpu::TrapResult serve_system_bios(ComSession& session, cpu::Cpu& cpu);
 
 // A line typed at the console as DOS's buffered input takes it (echoed, Backspace and Esc
 // editing), at most `room` characters; nullopt for a break.

@@ -21,6 +21,9 @@ class ConsoleDevice {
   // else the DOS error of the first write it refused (kDiskFull for a full disk), after which
   // the rest was dropped. Asked after a flush. A device that cannot fail answers kNone.
   virtual DosError output_failure() const { return DosError::kNone; }
+  // Whether standard output reaches a display (a terminal, the console host's screen) rather
+  // than a file or a pipe, as DOS's device information (function 4400h) tells a program.
+  virtual bool is_display() const { return true; }
   // A line a program reports an error with, without its line end. Shown on the screen as
   // usual; a device whose standard error is not that screen (a log) writes it there too, so the
   // error outlives the screen it was shown on. Dropped by default.

@@ -35,6 +35,7 @@ class HostConsole final : public dos::ConsoleDevice {
   // Looks again whether standard output is this terminal, another one, or a file or pipe.
   void standard_output_changed() override;
   dos::DosError output_failure() const override { return output_failure_; }
+  bool is_display() const override { return target_ != Target::kRaw; }
   // Written to standard error as a UTF-8 text line when standard error is not the terminal
   // drawn on. Without a terminal the teletype's text lines carry it already.
   void error_line(std::span<const std::uint8_t> line) override;

@@ -85,6 +85,7 @@ class RecordingConsole final : public dos::ConsoleDevice {
   void write(std::span<const std::uint8_t> bytes) override;
   void flush() override;
   void standard_output_changed() override;
+  bool is_display() const override { return !redirected_ && !to_descriptor_; }
   void error_line(std::span<const std::uint8_t> line) override {
     error_lines_.emplace_back(line.begin(), line.end());
   }
