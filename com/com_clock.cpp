@@ -56,8 +56,8 @@ cpu::TrapResult serve_dos_clock(ComSession& session, cpu::Cpu& cpu) {
       return TrapResult::served;
     }
     default:
-      return answer_set(cpu, session.clock.set_time(r[Reg8::ch], r[Reg8::cl], r[Reg8::dh],
-                                                    r[Reg8::dl]));
+      return answer_set(cpu,
+                        session.clock.set_time(r[Reg8::ch], r[Reg8::cl], r[Reg8::dh], r[Reg8::dl]));
   }
 }
 
@@ -87,8 +87,8 @@ cpu::TrapResult serve_bios_clock(ComSession& session, cpu::Cpu& cpu) {
       const std::optional<int> hour = from_bcd(r[Reg8::ch]);
       const std::optional<int> minute = from_bcd(r[Reg8::cl]);
       const std::optional<int> second = from_bcd(r[Reg8::dh]);
-      return answer_bios(cpu, hour && minute && second &&
-                                  session.clock.set_time(*hour, *minute, *second, 0));
+      return answer_bios(
+          cpu, hour && minute && second && session.clock.set_time(*hour, *minute, *second, 0));
     }
     case 0x04: {
       const dos::DosDate date = session.clock.now().date;

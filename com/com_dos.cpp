@@ -1,7 +1,7 @@
 // Interrupt 21h for .COM programs: the dispatch to each family of functions, and here the
 // character input and output on standard input and output, the interrupt vectors, the DOS
-// version, the machine's BREAK and VERIFY, and ending the program. A break at a key read (Ctrl-C, or the end
-// of standard input) ends the program as DOS ends it, after echoing "^C".
+// version, the machine's BREAK and VERIFY, and ending the program. A break at a key read
+// (Ctrl-C, or the end of standard input) ends the program as DOS ends it, after echoing "^C".
 #include <string>
 
 #include "com/com_calls.h"

@@ -50,7 +50,8 @@ TrapResult select_drive(ComSession& session, cpu::Cpu& cpu) {
   if (wanted < 26) {
     const auto letter = static_cast<char>('A' + wanted);
     // Selecting the current drive keeps its current folder.
-    if (letter != current_letter(session) && dos::drive_folder(session.machine.environment, letter)) {
+    if (letter != current_letter(session) &&
+        dos::drive_folder(session.machine.environment, letter)) {
       (void)dos::change_folder(session.names, std::string{letter, ':', '\\'});
     }
   }
@@ -69,11 +70,13 @@ TrapResult free_space(ComSession& session, cpu::Cpu& cpu) {
   const std::optional<char> letter = drive_of(session, r[Reg8::dl]);
   std::optional<std::string> folder;
   if (letter) {
-    folder = letter == current_letter(session) ? std::optional<std::string>(".")
-                                               : dos::drive_folder(session.machine.environment, *letter);
+    folder = letter == current_letter(session)
+                 ? std::optional<std::string>(".")
+                 : dos::drive_folder(session.machine.environment, *letter);
   }
   const dos::DosResult<dos::DiskSpace> space =
-      folder ? dos::disk_space(*folder) : dos::DosResult<dos::DiskSpace>(dos::DosFailure{dos::DosError::kInvalidDrive});
+      folder ? dos::disk_space(*folder)
+             : dos::DosResult<dos::DiskSpace>(dos::DosFailure{dos::DosError::kInvalidDrive});
   if (!space) {
     r[Reg::ax] = 0xFFFF;
     return TrapResult::served;
@@ -106,9 +109,8 @@ TrapResult on_folder(ComSession& session, cpu::Cpu& cpu) {
   }
   if (!done) {
     // DOS says a missing name of a folder is a missing path.
-    const dos::DosError error = done.error() == dos::DosError::kFileNotFound
-                                    ? dos::DosError::kPathNotFound
-                                    : done.error();
+    const dos::DosError error =
+        done.error() == dos::DosError::kFileNotFound ? dos::DosError::kPathNotFound : done.error();
     return fail(session, cpu, error);
   }
   return succeed(cpu);

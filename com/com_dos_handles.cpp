@@ -27,9 +27,9 @@ constexpr std::uint16_t kConsoleOutput = 0x0002;
 constexpr std::uint16_t kNul = 0x0004;
 constexpr std::uint16_t kSpecial = 0x0010;  // output through interrupt 29h
 constexpr std::uint16_t kRaw = 0x0020;
-constexpr std::uint16_t kNotEnded = 0x0040;  // a device: input not at its end
+constexpr std::uint16_t kNotEnded = 0x0040;    // a device: input not at its end
 constexpr std::uint16_t kNotWritten = 0x0040;  // a file: not written since it was opened
-constexpr std::uint16_t kConsole = 0x80D3;   // CON: both standard handles, special, not ended
+constexpr std::uint16_t kConsole = 0x80D3;     // CON: both standard handles, special, not ended
 constexpr std::uint16_t kNulDevice = 0x8084;
 constexpr std::uint16_t kOtherDevice = 0x80C0;
 }  // namespace info
@@ -44,11 +44,13 @@ std::uint16_t drive_of_file(const ComSession& session, dos::Handle handle) {
   const std::string link = "/proc/self/fd/" + std::to_string(handle);
   std::optional<std::string> real = dos::real_path(link);
   if (real) {
-    if (const std::optional<dos::DriveOf> drive = dos::drive_holding(session.machine.environment, *real)) {
+    if (const std::optional<dos::DriveOf> drive =
+            dos::drive_holding(session.machine.environment, *real)) {
       return static_cast<std::uint16_t>(drive->letter - 'A');
     }
   }
-  return static_cast<std::uint16_t>(dos::current_drive(session.machine.environment).value_or('C') - 'A');
+  return static_cast<std::uint16_t>(dos::current_drive(session.machine.environment).value_or('C') -
+                                    'A');
 }
 
 // Whether the handle is the console device: a standard handle (or a copy of one) that still
@@ -72,7 +74,8 @@ dos::DosResult<std::uint16_t> device_information(ComSession& session, dos::Handl
   }
   const std::optional<dos::Handle> standard = session.handles.standard_of(handle);
   // The host's descriptor: a forced standard handle is the file forced onto it.
-  const dos::Handle host = standard && session.handles.host_standard(*standard) ? *standard : handle;
+  const dos::Handle host =
+      standard && session.handles.host_standard(*standard) ? *standard : handle;
   struct stat st {};
   if (fstat(host, &st) != 0) return dos::DosFailure{dos::last_dos_error()};
   if (is_null_device(st)) return info::kNulDevice;
@@ -108,7 +111,8 @@ TrapResult ioctl(ComSession& session, cpu::Cpu& cpu) {
     case 0x01:
     case 0x06:
     case 0x07:
-      if (!session.handles.is_open(handle)) return fail(session, cpu, dos::DosError::kInvalidHandle);
+      if (!session.handles.is_open(handle))
+        return fail(session, cpu, dos::DosError::kInvalidHandle);
       break;
     case 0x08: {
       // Removable media: every drive here is a host folder, a fixed disk.

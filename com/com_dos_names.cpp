@@ -45,7 +45,8 @@ char drive_letter(const ComSession& session, std::string_view name) {
 TrapResult rename(ComSession& session, cpu::Cpu& cpu) {
   const cpu::Registers& r = cpu.regs();
   const std::optional<std::string> from = name_at_ds_dx(cpu);
-  const std::optional<std::string> to = text_at(cpu.memory(), r[Seg::es], r[Reg::di], kMaxDosName - 1);
+  const std::optional<std::string> to =
+      text_at(cpu.memory(), r[Seg::es], r[Reg::di], kMaxDosName - 1);
   if (!from || !to) return fail(session, cpu, dos::DosError::kPathNotFound);
   if (drive_letter(session, *from) != drive_letter(session, *to)) {
     return fail(session, cpu, dos::DosError::kNotSameDevice);
@@ -74,17 +75,20 @@ TrapResult create_temporary(ComSession& session, cpu::Cpu& cpu) {
   if (!folder || folder->size() + 13 > kMaxDosName - 1) {
     return fail(session, cpu, dos::DosError::kPathNotFound);
   }
-  if (!folder->empty() && folder->back() != '\\' && folder->back() != '/' && folder->back() != ':') {
+  if (!folder->empty() && folder->back() != '\\' && folder->back() != '/' &&
+      folder->back() != ':') {
     folder->push_back('\\');
   }
   const ProgramClock::Ticks ticks = session.clock.ticks();
   for (int i = 0; i < kTries; ++i) {
     char leaf[9];
-    std::snprintf(leaf, sizeof leaf, "%08X", static_cast<unsigned>(ticks.count + static_cast<unsigned>(i)));
+    std::snprintf(leaf, sizeof leaf, "%08X",
+                  static_cast<unsigned>(ticks.count + static_cast<unsigned>(i)));
     const std::string name = *folder + leaf;
-    dos::DosResult<dos::Handle> handle = session.handles.full()
-                                             ? dos::DosResult<dos::Handle>(dos::DosFailure{dos::DosError::kTooManyOpenFiles})
-                                             : dos::create_new_file(session.names, name);
+    dos::DosResult<dos::Handle> handle =
+        session.handles.full()
+            ? dos::DosResult<dos::Handle>(dos::DosFailure{dos::DosError::kTooManyOpenFiles})
+            : dos::create_new_file(session.names, name);
     if (!handle && handle.error() == dos::DosError::kFileExists) continue;
     if (handle) write_text(cpu.memory(), cpu.regs()[Seg::ds], cpu.regs()[Reg::dx], name + '\0');
     return adopt(session, cpu, handle);

@@ -108,7 +108,8 @@ TrapResult country(ComSession& session, cpu::Cpu& cpu) {
 std::uint8_t upper_case(const cpu::Memory& memory, std::uint8_t ch) {
   if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(ch - 0x20);
   if (ch < 0x80) return ch;
-  return memory.read8(kComFirmwareSegment, static_cast<std::uint16_t>(kUppercaseTable + 2 + ch - 0x80));
+  return memory.read8(kComFirmwareSegment,
+                      static_cast<std::uint16_t>(kUppercaseTable + 2 + ch - 0x80));
 }
 
 // Function 65h: the extended country information, its tables and DOS's upper-casing.
@@ -132,7 +133,8 @@ TrapResult extended_country(ComSession& session, cpu::Cpu& cpu) {
   }
   switch (subfunction) {
     case 0x01: {
-      std::array<std::uint8_t, 41> block{0x01, 38, 0, kUnitedStates, 0, kCodePage & 0xFF, kCodePage >> 8};
+      std::array<std::uint8_t, 41> block{0x01,          38, 0, kUnitedStates, 0, kCodePage & 0xFF,
+                                         kCodePage >> 8};
       const std::array<std::uint8_t, 34> information = country_information();
       std::copy(information.begin(), information.end(), block.begin() + 7);
       if (r[Reg::cx] < 5) return fail(session, cpu, dos::DosError::kInvalidFunction);
@@ -217,7 +219,8 @@ TrapResult allocation_strategy(ComSession& session, cpu::Cpu& cpu) {
       return succeed(cpu, session.allocation_strategy);
     case 0x01: {
       const std::uint16_t fit = r[Reg::bx] & 0x3F;
-      if (fit > 2 || (r[Reg::bx] & 0xFF00) != 0) return fail(session, cpu, dos::DosError::kInvalidFunction);
+      if (fit > 2 || (r[Reg::bx] & 0xFF00) != 0)
+        return fail(session, cpu, dos::DosError::kInvalidFunction);
       session.allocation_strategy = r[Reg::bx];
       return succeed(cpu);
     }

@@ -15,7 +15,8 @@ std::int64_t days_from_civil(int year, int month, int day) {
   const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
   const std::int64_t year_of_era = year - era * 400;
   const std::int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  const std::int64_t day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
   return era * 146097 + day_of_era - 719468;
 }
 
@@ -27,13 +28,15 @@ dos::DosDate civil_from_days(std::int64_t days_since_1980) {
   const std::int64_t day_of_era = z - era * 146097;
   const std::int64_t year_of_era =
       (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const std::int64_t day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const std::int64_t day_of_year =
+      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
   const std::int64_t mp = (5 * day_of_year + 2) / 153;
   const auto day = static_cast<std::uint8_t>(day_of_year - (153 * mp + 2) / 5 + 1);
   const auto month = static_cast<std::uint8_t>(mp < 10 ? mp + 3 : mp - 9);
   const std::int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
   const auto weekday = static_cast<std::uint8_t>(((days_since_1980 + 2) % 7 + 7) % 7);
-  return {static_cast<std::uint16_t>(std::clamp<std::int64_t>(year, 0, 0xFFFF)), month, day, weekday};
+  return {static_cast<std::uint16_t>(std::clamp<std::int64_t>(year, 0, 0xFFFF)), month, day,
+          weekday};
 }
 
 int days_in_month(int year, int month) {
@@ -62,8 +65,8 @@ std::int64_t ProgramClock::host_hundredths() {
   const int month = std::clamp<int>(date.month, 1, 12);
   const int day = std::clamp<int>(date.day, 1, 31);
   const std::int64_t days = days_from_civil(date.year, month, day) - kEpochDays;
-  return days * kHundredthsPerDay +
-         ((time.hour * 60 + time.minute) * 60 + time.second) * 100LL + time.hundredths;
+  return days * kHundredthsPerDay + ((time.hour * 60 + time.minute) * 60 + time.second) * 100LL +
+         time.hundredths;
 }
 
 DateAndTime ProgramClock::now() {

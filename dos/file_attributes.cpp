@@ -65,8 +65,8 @@ DosStatus set_attributes(DosNames& names, std::string_view dos_name, std::uint8_
   }
   const bool want_read_only = (attributes & attribute::kReadOnly) != 0;
   if (want_read_only == ((has & attribute::kReadOnly) != 0)) return Done{};
-  const mode_t mode = want_read_only ? (st.st_mode & 07777 & ~mode_t{0222})
-                                     : (st.st_mode & 07777) | S_IWUSR;
+  const mode_t mode =
+      want_read_only ? (st.st_mode & 07777 & ~mode_t{0222}) : (st.st_mode & 07777) | S_IWUSR;
   if (chmod(path.c_str(), mode) != 0) return DosFailure{last_dos_error()};
   return Done{};
 }

@@ -3,7 +3,6 @@
 // made by a hand-assembled program that hands back the last call's registers and the buffer;
 // the host folder behind drive C is looked at after the run where the call changes it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -81,9 +80,9 @@ Code program_of(const std::vector<Call>& calls) {
     } else {
       emit_word(c, 0xBA, call.dx);
     }
-    c.emit_with_address({0xBE}, "buffer");  // MOV SI,buffer
+    c.emit_with_address({0xBE}, "buffer");                               // MOV SI,buffer
     c.emit_with_address({0xBF}, call.second ? "second" + n : "buffer");  // MOV DI,...
-    c.emit({0x0E, 0x07});  // PUSH CS ; POP ES
+    c.emit({0x0E, 0x07});                                                // PUSH CS ; POP ES
     c.emit({0xCD, call.vector});
   }
   c.emit({0x9C});                             // PUSHF
@@ -133,7 +132,13 @@ class ComServicesTest : public ::testing::Test {
     tm.console.clear();
     const dos::DosResult<dos::ExitWord> word =
         run_com_image(tm.machine, program_of(calls).build(), "C:\\TEST.COM", {}, options);
-    Answer a{0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, 0xDEAD, {}, tm.console.bytes(),
+    Answer a{0xDEAD,
+             0xDEAD,
+             0xDEAD,
+             0xDEAD,
+             0xDEAD,
+             {},
+             tm.console.bytes(),
              word.ok() ? *word : std::uint16_t{0xDEAD}};
     const std::string& out = tm.console.bytes();
     if (out.size() < kBuffer + 10) return a;
@@ -142,15 +147,21 @@ class ComServicesTest : public ::testing::Test {
       return static_cast<std::uint16_t>(static_cast<std::uint8_t>(tail[kBuffer + 2 * i]) |
                                         static_cast<std::uint8_t>(tail[kBuffer + 2 * i + 1]) << 8);
     };
-    a = {word_at(0), word_at(1), word_at(2), word_at(3), word_at(4), tail.substr(0, kBuffer),
-         out.substr(0, out.size() - kBuffer - 10), a.exit_word};
+    a = {word_at(0),
+         word_at(1),
+         word_at(2),
+         word_at(3),
+         word_at(4),
+         tail.substr(0, kBuffer),
+         out.substr(0, out.size() - kBuffer - 10),
+         a.exit_word};
     return a;
   }
 
   TempFolder folder;
   ScopedCurrentDirectory cwd{folder.path()};
-  TestMachine tm{testkit::environment_of({{"DOSDECK_DRIVE_C", folder.path()},
-                                          {"DOSDECK_DRIVE_F", folder / "FDRIVE"}})};
+  TestMachine tm{testkit::environment_of(
+      {{"DOSDECK_DRIVE_C", folder.path()}, {"DOSDECK_DRIVE_F", folder / "FDRIVE"}})};
   ComOptions options;
 };
 
@@ -188,7 +199,9 @@ TEST_F(ComServicesTest, AnswersAboutTheMachine) {
       {"19h: drive C", {{.ax = 0x1900}}, {.ax = 0x1902}},
       {"0Eh: C again; F is the last of 6 letters", {{.ax = 0x0E00, .dx = 2}}, {.ax = 0x0E06}},
       {"0Eh then 19h: F is current", {{.ax = 0x0E00, .dx = 5}, {.ax = 0x1900}}, {.ax = 0x1905}},
-      {"0Eh: a drive not mapped stays unselected", {{.ax = 0x0E00, .dx = 4}, {.ax = 0x1900}}, {.ax = 0x1902}},
+      {"0Eh: a drive not mapped stays unselected",
+       {{.ax = 0x0E00, .dx = 4}, {.ax = 0x1900}},
+       {.ax = 0x1902}},
       {"36h: 32 KB clusters of 512-byte sectors", {{.ax = 0x3600, .dx = 3}}, {.ax = 64, .cx = 512}},
       {"36h: a drive not mapped", {{.ax = 0x3600, .dx = 4}}, {.ax = 0xFFFF}},
       {"37h: the switch character", {{.ax = 0x3700}}, {.ax = 0x3700, .dx = '/'}},
@@ -198,40 +211,55 @@ TEST_F(ComServicesTest, AnswersAboutTheMachine) {
       {"58h: a strategy DOS has not", {{.ax = 0x5801, .bx = 7}}, {.ax = 1, .carry = true}},
       {"66h: code page 437", {{.ax = 0x6601}}, {.bx = 437, .dx = 437, .carry = false}},
       {"66h: another code page is refused", {{.ax = 0x6602, .bx = 850}}, {.ax = 2, .carry = true}},
-      {"38h: the United States", {{.ax = 0x3800, .name = ""}}, {.bx = 1, .carry = false}},
-      {"38h: another country", {{.ax = 0x3831, .name = ""}}, {.ax = 2, .carry = true}},
+      {"38h: the United States", {{.ax = 0x3800, .dx_at_buffer = true}}, {.bx = 1, .carry = false}},
+      {"38h: another country", {{.ax = 0x3831, .dx_at_buffer = true}}, {.ax = 2, .carry = true}},
       {"6523h: yes", {{.ax = 0x6523, .dx = 'y'}}, {.ax = 1}},
       {"6520h: upper case of e acute", {{.ax = 0x6520, .dx = 0x82}}, {.dx = 0x90}},
       {"2Bh: 29 February 2000, read back by 2Ah",
        {{.ax = 0x2B00, .cx = 2000, .dx = 0x021D}, {.ax = 0x2A00}},
        {.ax = 0x2A02, .cx = 2000, .dx = 0x021D}},
-      {"2Bh: 29 February 1999 is refused", {{.ax = 0x2B00, .cx = 1999, .dx = 0x021D}}, {.ax = 0x2BFF}},
+      {"2Bh: 29 February 1999 is refused",
+       {{.ax = 0x2B00, .cx = 1999, .dx = 0x021D}},
+       {.ax = 0x2BFF}},
       {"2Bh: 2100 is past DOS's dates", {{.ax = 0x2B00, .cx = 2100, .dx = 0x0101}}, {.ax = 0x2BFF}},
       {"2Dh: a minute to midnight, read back by 2Ch",
        {{.ax = 0x2D00, .cx = 0x173B, .dx = 0x0000}, {.ax = 0x2C00}},
        {.cx = 0x173B, .dx = 0x0000}},
       {"2Dh: 24 o'clock is refused", {{.ax = 0x2D00, .cx = 0x1800}}, {.ax = 0x2DFF}},
-      {"1Ah/00h: ticks since midnight", {{.ax = 0x0000, .vector = 0x1A}}, {.ax = 0, .cx = 0x000D, .dx = 0xC28B}},
-      {"1Ah/02h: the time in BCD", {{.ax = 0x0200, .vector = 0x1A}}, {.cx = 0x1345, .dx = 0x3000, .carry = false}},
-      {"1Ah/04h: the date in BCD", {{.ax = 0x0400, .vector = 0x1A}}, {.cx = 0x1994, .dx = 0x0307, .carry = false}},
+      {"1Ah/00h: ticks since midnight",
+       {{.ax = 0x0000, .vector = 0x1A}},
+       {.ax = 0, .cx = 0x000D, .dx = 0xC28B}},
+      {"1Ah/02h: the time in BCD",
+       {{.ax = 0x0200, .vector = 0x1A}},
+       {.cx = 0x1345, .dx = 0x3000, .carry = false}},
+      {"1Ah/04h: the date in BCD",
+       {{.ax = 0x0400, .vector = 0x1A}},
+       {.cx = 0x1994, .dx = 0x0307, .carry = false}},
       {"1Ah/05h then 2Ah: the BIOS's date is DOS's",
        {{.ax = 0x0500, .cx = 0x2001, .dx = 0x1231, .vector = 0x1A}, {.ax = 0x2A00}},
        {.ax = 0x2A01, .cx = 2001, .dx = 0x0C1F}},
       {"1Ah/03h: no BCD", {{.ax = 0x0300, .cx = 0x1A00, .vector = 0x1A}}, {.carry = true}},
       {"2Fh/1600h: Windows is not there", {{.ax = 0x1600, .vector = 0x2F}}, {.ax = 0x1600}},
       {"2Fh/4300h: no extended memory manager", {{.ax = 0x4300, .vector = 0x2F}}, {.ax = 0x4300}},
-      {"15h/88h: no extended memory services", {{.ax = 0x8800, .vector = 0x15}}, {.ax = 0x8600, .carry = true}},
+      {"15h/88h: no extended memory services",
+       {{.ax = 0x8800, .vector = 0x15}},
+       {.ax = 0x8600, .carry = true}},
       {"33h/0000h: no mouse", {{.ax = 0x0000, .bx = 0x1234, .vector = 0x33}}, {.ax = 0}},
       {"28h: the idle call returns", {{.ax = 0x1234, .vector = 0x28}}, {.ax = 0x1234}},
       {"10h/1A00h: a colour VGA", {{.ax = 0x1A00, .vector = 0x10}}, {.ax = 0x1A1A, .bx = 0x0008}},
-      {"10h/12h: EGA information", {{.ax = 0x1200, .bx = 0x0010, .vector = 0x10}}, {.bx = 0x0003, .cx = 0x0009}},
+      {"10h/12h: EGA information",
+       {{.ax = 0x1200, .bx = 0x0010, .vector = 0x10}},
+       {.bx = 0x0003, .cx = 0x0009}},
       {"10h/1130h: 16-line font, 25 rows", {{.ax = 0x1130, .vector = 0x10}}, {.cx = 16, .dx = 24}},
       {"10h/01h then 03h: the cursor's shape kept",
        {{.ax = 0x0100, .cx = 0x2000, .vector = 0x10}, {.ax = 0x0300, .vector = 0x10}},
        {.cx = 0x2000}},
-      {"16h/05h then 00h: a stored key is read", {{.ax = 0x0500, .cx = 0x2C7A, .vector = 0x16},
-                                                  {.ax = 0x0000, .vector = 0x16}}, {.ax = 0x2C7A}},
-      {"16h/03h: the typematic rate is taken", {{.ax = 0x0305, .bx = 0x0101, .vector = 0x16}}, {.ax = 0x0305}},
+      {"16h/05h then 00h: a stored key is read",
+       {{.ax = 0x0500, .cx = 0x2C7A, .vector = 0x16}, {.ax = 0x0000, .vector = 0x16}},
+       {.ax = 0x2C7A}},
+      {"16h/03h: the typematic rate is taken",
+       {{.ax = 0x0305, .bx = 0x0101, .vector = 0x16}},
+       {.ax = 0x0305}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -259,49 +287,80 @@ TEST_F(ComServicesTest, FoldersNamesAndHandles) {
   const std::uint16_t stamp_time = (9 << 11) | (30 << 5) | 10;  // 09:30:20
   const Case cases[] = {
       {"39h, 3Bh and 47h: a folder made, entered and named",
-       {{.ax = 0x3900, .name = "SUB"}, {.ax = 0x3B00, .name = "SUB"}, {.ax = 0x3900, .name = "inner"},
-        {.ax = 0x3B00, .name = "INNER"}, {.ax = 0x4700, .dx = 0}},
+       {{.ax = 0x3900, .name = "SUB"},
+        {.ax = 0x3B00, .name = "SUB"},
+        {.ax = 0x3900, .name = "inner"},
+        {.ax = 0x3B00, .name = "INNER"},
+        {.ax = 0x4700, .dx = 0}},
        {.ax = 0x0100, .carry = false},
        [](const TempFolder& f, const Answer& a) {
          EXPECT_EQ(a.buffer.substr(0, 10), std::string("SUB\\INNER\0", 10));
          EXPECT_TRUE(f.exists("SUB/inner")) << "created as it was spelled";
        }},
-      {"47h: the root is empty", {{.ax = 0x4700, .dx = 3}}, {.ax = 0x0100, .carry = false},
+      {"47h: the root is empty",
+       {{.ax = 0x4700, .dx = 3}},
+       {.ax = 0x0100, .carry = false},
        [](const TempFolder&, const Answer& a) { EXPECT_EQ(a.buffer[0], '\0'); }},
       {"47h: a drive not mapped", {{.ax = 0x4700, .dx = 4}}, {.ax = 0x0F, .carry = true}},
       {"39h: the name is taken", {{.ax = 0x3900, .name = "A.TXT"}}, {.ax = 5, .carry = true}},
-      {"39h: a missing folder on the way", {{.ax = 0x3900, .name = "NOPE\\X"}}, {.ax = 3, .carry = true}},
-      {"3Ah: an empty folder goes", {{.ax = 0x3A00, .name = "EMPTY"}}, {.carry = false},
+      {"39h: a missing folder on the way",
+       {{.ax = 0x3900, .name = "NOPE\\X"}},
+       {.ax = 3, .carry = true}},
+      {"3Ah: an empty folder goes",
+       {{.ax = 0x3A00, .name = "EMPTY"}},
+       {.carry = false},
        [](const TempFolder& f, const Answer&) { EXPECT_FALSE(f.exists("EMPTY")); }},
-      {"3Ah: a folder with a file stays", {{.ax = 0x3A00, .name = "FULL"}}, {.ax = 5, .carry = true}},
-      {"3Ah: the current folder", {{.ax = 0x3B00, .name = "EMPTY"}, {.ax = 0x3A00, .name = "\\EMPTY"}},
+      {"3Ah: a folder with a file stays",
+       {{.ax = 0x3A00, .name = "FULL"}},
+       {.ax = 5, .carry = true}},
+      {"3Ah: the current folder",
+       {{.ax = 0x3B00, .name = "EMPTY"}, {.ax = 0x3A00, .name = "\\EMPTY"}},
        {.ax = 0x10, .carry = true}},
       {"3Ah: a missing folder", {{.ax = 0x3A00, .name = "NOPE"}}, {.ax = 3, .carry = true}},
       {"3Bh: a missing folder", {{.ax = 0x3B00, .name = "NOPE"}}, {.ax = 3, .carry = true}},
-      {"56h: renamed", {{.ax = 0x5600, .name = "a.txt", .second = "B.TXT"}}, {.carry = false},
+      {"56h: renamed",
+       {{.ax = 0x5600, .name = "a.txt", .second = "B.TXT"}},
+       {.carry = false},
        [](const TempFolder& f, const Answer&) {
          EXPECT_FALSE(f.exists("A.TXT"));
          EXPECT_EQ(f.read("B.TXT"), "abc");
        }},
-      {"56h: onto a name taken", {{.ax = 0x5600, .name = "A.TXT", .second = "R.TXT"}}, {.ax = 5, .carry = true}},
-      {"56h: a missing file", {{.ax = 0x5600, .name = "NOPE.TXT", .second = "B.TXT"}}, {.ax = 2, .carry = true}},
-      {"56h: into a missing folder", {{.ax = 0x5600, .name = "A.TXT", .second = "NOPE\\B.TXT"}},
+      {"56h: onto a name taken",
+       {{.ax = 0x5600, .name = "A.TXT", .second = "R.TXT"}},
+       {.ax = 5, .carry = true}},
+      {"56h: a missing file",
+       {{.ax = 0x5600, .name = "NOPE.TXT", .second = "B.TXT"}},
+       {.ax = 2, .carry = true}},
+      {"56h: into a missing folder",
+       {{.ax = 0x5600, .name = "A.TXT", .second = "NOPE\\B.TXT"}},
        {.ax = 3, .carry = true}},
-      {"56h: onto another drive", {{.ax = 0x5600, .name = "A.TXT", .second = "F:B.TXT"}},
+      {"56h: onto another drive",
+       {{.ax = 0x5600, .name = "A.TXT", .second = "F:B.TXT"}},
        {.ax = 0x11, .carry = true}},
       {"4300h: read-only", {{.ax = 0x4300, .name = "R.TXT"}}, {.cx = 0x01, .carry = false}},
       {"4300h: a folder", {{.ax = 0x4300, .name = "FULL"}}, {.cx = 0x10, .carry = false}},
       {"4300h: a missing file", {{.ax = 0x4300, .name = "NOPE.TXT"}}, {.ax = 2, .carry = true}},
-      {"4301h: made read-only", {{.ax = 0x4301, .cx = 0x21, .name = "A.TXT"}}, {.carry = false},
+      {"4301h: made read-only",
+       {{.ax = 0x4301, .cx = 0x21, .name = "A.TXT"}},
+       {.carry = false},
        [](const TempFolder& f, const Answer&) { EXPECT_TRUE(read_only(f / "A.TXT")); }},
-      {"4301h: writable again", {{.ax = 0x4301, .cx = 0x00, .name = "R.TXT"}}, {.carry = false},
+      {"4301h: writable again",
+       {{.ax = 0x4301, .cx = 0x00, .name = "R.TXT"}},
+       {.carry = false},
        [](const TempFolder& f, const Answer&) { EXPECT_FALSE(read_only(f / "R.TXT")); }},
-      {"4301h: hidden cannot be given", {{.ax = 0x4301, .cx = 0x02, .name = "A.TXT"}}, {.ax = 5, .carry = true}},
-      {"5Bh: a new file", {{.ax = 0x5B00, .name = "NEW.TXT"}}, {.carry = false},
+      {"4301h: hidden cannot be given",
+       {{.ax = 0x4301, .cx = 0x02, .name = "A.TXT"}},
+       {.ax = 5, .carry = true}},
+      {"5Bh: a new file",
+       {{.ax = 0x5B00, .name = "NEW.TXT"}},
+       {.carry = false},
        [](const TempFolder& f, const Answer&) { EXPECT_TRUE(f.exists("NEW.TXT")); }},
-      {"5Bh: the name is taken", {{.ax = 0x5B00, .name = "A.TXT"}}, {.ax = 0x50, .carry = true},
+      {"5Bh: the name is taken",
+       {{.ax = 0x5B00, .name = "A.TXT"}},
+       {.ax = 0x50, .carry = true},
        [](const TempFolder& f, const Answer&) { EXPECT_EQ(f.read("A.TXT"), "abc"); }},
-      {"5Ah: a name of its own, written after the folder", {{.ax = 0x5A00, .dx_at_buffer = true}},
+      {"5Ah: a name of its own, written after the folder",
+       {{.ax = 0x5A00, .dx_at_buffer = true}},
        {.carry = false},
        [](const TempFolder& f, const Answer& a) {
          const std::string name = a.buffer.substr(0, a.buffer.find('\0'));
@@ -310,7 +369,8 @@ TEST_F(ComServicesTest, FoldersNamesAndHandles) {
          EXPECT_TRUE(f.exists(name));
        }},
       {"5701h then 5700h: a file's date and time",
-       {open_a, {.ax = 0x5701, .cx = stamp_time, .dx = stamp_date, .handle_from_before = true},
+       {open_a,
+        {.ax = 0x5701, .cx = stamp_time, .dx = stamp_date, .handle_from_before = true},
         {.ax = 0x5700, .keep_bx = true}},
        {.cx = stamp_time, .dx = stamp_date, .carry = false},
        [=](const TempFolder& f, const Answer&) {
@@ -318,24 +378,36 @@ TEST_F(ComServicesTest, FoldersNamesAndHandles) {
          EXPECT_EQ(host.date, stamp_date);
          EXPECT_EQ(host.time, stamp_time);
        }},
-      {"5702h: no such subfunction", {open_a, {.ax = 0x5702, .handle_from_before = true}}, {.ax = 1, .carry = true}},
-      {"4400h: a file on drive C, not written", {open_a, {.ax = 0x4400, .handle_from_before = true}},
+      {"5702h: no such subfunction",
+       {open_a, {.ax = 0x5702, .handle_from_before = true}},
+       {.ax = 1, .carry = true}},
+      {"4400h: a file on drive C, not written",
+       {open_a, {.ax = 0x4400, .handle_from_before = true}},
        {.dx = 0x0042, .carry = false}},
       {"4400h: a file written",
-       {open_a, {.ax = 0x4000, .cx = 1, .name = "x", .handle_from_before = true},
+       {open_a,
+        {.ax = 0x4000, .cx = 1, .name = "x", .handle_from_before = true},
         {.ax = 0x4400, .keep_bx = true}},
        {.dx = 0x0002, .carry = false}},
-      {"4400h: standard input is the console", {{.ax = 0x4400, .bx = 0}}, {.dx = 0x80D3, .carry = false}},
-      {"4400h: standard output is the console", {{.ax = 0x4400, .bx = 1}}, {.dx = 0x80D3, .carry = false}},
-      {"4400h: the null device", {{.ax = 0x3D02, .name = "NUL"}, {.ax = 0x4400, .handle_from_before = true}},
+      {"4400h: standard input is the console",
+       {{.ax = 0x4400, .bx = 0}},
+       {.dx = 0x80D3, .carry = false}},
+      {"4400h: standard output is the console",
+       {{.ax = 0x4400, .bx = 1}},
+       {.dx = 0x80D3, .carry = false}},
+      {"4400h: the null device",
+       {{.ax = 0x3D02, .name = "NUL"}, {.ax = 0x4400, .handle_from_before = true}},
        {.dx = 0x8084, .carry = false}},
       {"4401h then 4400h: the console in raw mode",
-       {{.ax = 0x4401, .bx = 0, .dx = 0x00F3}, {.ax = 0x4400, .bx = 0}}, {.dx = 0x80F3, .carry = false}},
+       {{.ax = 0x4401, .bx = 0, .dx = 0x00F3}, {.ax = 0x4400, .bx = 0}},
+       {.dx = 0x80F3, .carry = false}},
       {"4401h: a file's information is not set",
-       {open_a, {.ax = 0x4401, .dx = 0x0020, .handle_from_before = true}}, {.ax = 1, .carry = true}},
+       {open_a, {.ax = 0x4401, .dx = 0x0020, .handle_from_before = true}},
+       {.ax = 1, .carry = true}},
       {"4400h: a handle not open", {{.ax = 0x4400, .bx = 9}}, {.ax = 6, .carry = true}},
       {"4402h: not offered", {{.ax = 0x4402, .bx = 1}}, {.ax = 1, .carry = true}},
-      {"4406h: a file at its start has input", {open_a, {.ax = 0x4406, .handle_from_before = true}},
+      {"4406h: a file at its start has input",
+       {open_a, {.ax = 0x4406, .handle_from_before = true}},
        {.ax = 0x44FF, .carry = false}},
       {"4408h: drive C is fixed", {{.ax = 0x4408, .bx = 3}}, {.ax = 1, .carry = false}},
       {"4408h: a drive not mapped", {{.ax = 0x4408, .bx = 4}}, {.ax = 0x0F, .carry = true}},
@@ -353,7 +425,8 @@ TEST_F(ComServicesTest, FoldersNamesAndHandles) {
        {{.ax = 0x3D00, .name = "NOPE.TXT"}, {.ax = 0x5900, .bx = 0}},
        {.ax = 2, .bx = 0x0803, .carry = std::nullopt},
        [](const TempFolder&, const Answer& a) { EXPECT_EQ(a.cx >> 8, 2); }},
-      {"59h: after a name taken", {{.ax = 0x3900, .name = "FULL"}, {.ax = 0x5900, .bx = 0}},
+      {"59h: after a name taken",
+       {{.ax = 0x3900, .name = "FULL"}, {.ax = 0x5900, .bx = 0}},
        {.ax = 5, .bx = 0x0303}},
   };
   for (const Case& k : cases) {
@@ -364,8 +437,8 @@ TEST_F(ComServicesTest, FoldersNamesAndHandles) {
     }
     folder.write("A.TXT", "abc");
     folder.write("R.TXT", "kept");
-    std::filesystem::permissions(folder / "R.TXT", std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::group_read);
+    std::filesystem::permissions(
+        folder / "R.TXT", std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     for (const char* kept : {"EMPTY", "FULL"}) {
       if (!folder.exists(kept)) folder.make_folder(kept);
     }
@@ -393,27 +466,27 @@ TEST_F(ComServicesTest, AFileForcedOntoStandardOutputTakesItsWrites) {
 // DOS, and the carry flag DOS answered with comes back through the chain.
 TEST_F(ComServicesTest, AHookedVectorGetsTheCallsAndChainsToTheService) {
   Code c;
-  c.emit({0xB8, 0x21, 0x35, 0xCD, 0x21});              // MOV AX,3521h ; INT 21h
-  c.emit_with_address({0x89, 0x1E}, "old");            // MOV [old],BX
-  c.emit_with_address({0x8C, 0x06}, "old_seg");        // MOV [old_seg],ES
-  c.emit({0xB8, 0x21, 0x25});                          // MOV AX,2521h
-  c.emit_with_address({0xBA}, "hook");                 // MOV DX,hook
-  c.emit({0xCD, 0x21});                                // INT 21h: the hook is put in
-  c.emit({0xB8, 0x00, 0x3D});                          // MOV AX,3D00h
-  c.emit_with_address({0xBA}, "missing");              // MOV DX,missing
-  c.emit({0xCD, 0x21});                                // INT 21h: counted
-  c.short_to(0x72, "failed");                          // JC failed
-  c.emit({0xB8, 0xEE, 0x4C, 0xCD, 0x21});              // exit EEh: the carry was lost
+  c.emit({0xB8, 0x21, 0x35, 0xCD, 0x21});        // MOV AX,3521h ; INT 21h
+  c.emit_with_address({0x89, 0x1E}, "old");      // MOV [old],BX
+  c.emit_with_address({0x8C, 0x06}, "old_seg");  // MOV [old_seg],ES
+  c.emit({0xB8, 0x21, 0x25});                    // MOV AX,2521h
+  c.emit_with_address({0xBA}, "hook");           // MOV DX,hook
+  c.emit({0xCD, 0x21});                          // INT 21h: the hook is put in
+  c.emit({0xB8, 0x00, 0x3D});                    // MOV AX,3D00h
+  c.emit_with_address({0xBA}, "missing");        // MOV DX,missing
+  c.emit({0xCD, 0x21});                          // INT 21h: counted
+  c.short_to(0x72, "failed");                    // JC failed
+  c.emit({0xB8, 0xEE, 0x4C, 0xCD, 0x21});        // exit EEh: the carry was lost
   c.label("failed");
-  c.emit_with_address({0x8A, 0x1E}, "count");          // MOV BL,[count]
-  c.emit({0xB1, 0x04, 0xD2, 0xE3, 0x08, 0xD8});        // MOV CL,4 ; SHL BL,CL ; OR AL,BL
-  c.emit({0xB4, 0x4C, 0xCD, 0x21});                    // exit with count*16 + the error
+  c.emit_with_address({0x8A, 0x1E}, "count");    // MOV BL,[count]
+  c.emit({0xB1, 0x04, 0xD2, 0xE3, 0x08, 0xD8});  // MOV CL,4 ; SHL BL,CL ; OR AL,BL
+  c.emit({0xB4, 0x4C, 0xCD, 0x21});              // exit with count*16 + the error
   c.label("hook");
   c.emit({0x2E});
-  c.emit_with_address({0xFE, 0x06}, "count");          // INC BYTE CS:[count]
-  c.emit({0x9C, 0x2E});                                // PUSHF ; CS:
-  c.emit_with_address({0xFF, 0x1E}, "old");            // CALL FAR [old]
-  c.emit({0xCA, 0x02, 0x00});                          // RETF 2
+  c.emit_with_address({0xFE, 0x06}, "count");  // INC BYTE CS:[count]
+  c.emit({0x9C, 0x2E});                        // PUSHF ; CS:
+  c.emit_with_address({0xFF, 0x1E}, "old");    // CALL FAR [old]
+  c.emit({0xCA, 0x02, 0x00});                  // RETF 2
   c.label("old");
   c.emit({0x00, 0x00});
   c.label("old_seg");
@@ -438,7 +511,8 @@ TEST(ProgramClock, TicksMidnightAndSettings) {
     int hour, minute, second, hundredths;
     std::uint32_t count;
   };
-  for (const Tick& t : {Tick{0, 0, 0, 0, 0}, Tick{12, 0, 0, 0, 786520}, Tick{23, 59, 59, 99, 1573039}}) {
+  for (const Tick& t :
+       {Tick{0, 0, 0, 0, 0}, Tick{12, 0, 0, 0, 786520}, Tick{23, 59, 59, 99, 1573039}}) {
     host.set_time(t.hour, t.minute, t.second, t.hundredths);
     EXPECT_EQ(clock.ticks().count, t.count) << t.hour << ":" << t.minute;
   }
@@ -483,10 +557,10 @@ TEST_F(ComServicesTest, TheUnitedStatesCountryInformation) {
   Code c;
   c.emit({0xB8, 0x00, 0x38});
   c.emit_with_address({0xBA}, "block");
-  c.emit({0xCD, 0x21});                                // 38h into block
-  c.emit({0xB0, 0x81});                                // MOV AL,81h
-  c.emit_with_address({0xFF, 0x1E}, "routine");        // CALL FAR [routine]
-  c.emit({0x88, 0xC2, 0xB4, 0x02, 0xCD, 0x21});        // MOV DL,AL ; MOV AH,2 ; INT 21h
+  c.emit({0xCD, 0x21});                          // 38h into block
+  c.emit({0xB0, 0x81});                          // MOV AL,81h
+  c.emit_with_address({0xFF, 0x1E}, "routine");  // CALL FAR [routine]
+  c.emit({0x88, 0xC2, 0xB4, 0x02, 0xCD, 0x21});  // MOV DL,AL ; MOV AH,2 ; INT 21h
   c.emit({0xB0, 'a'});
   c.emit_with_address({0xFF, 0x1E}, "routine");
   c.emit({0x88, 0xC2, 0xB4, 0x02, 0xCD, 0x21, 0xCD, 0x20});
@@ -496,7 +570,9 @@ TEST_F(ComServicesTest, TheUnitedStatesCountryInformation) {
   c.text(std::string(34 - 0x12, '\0'));
   tm.console.clear();
   ASSERT_TRUE(run_com_image(tm.machine, c.build(), "C:\\TEST.COM", {}, options).ok());
-  EXPECT_EQ(tm.console.bytes(), "\x9A" "a");
+  EXPECT_EQ(tm.console.bytes(),
+            "\x9A"
+            "a");
 
   const Answer table = run({{.ax = 0x6502, .bx = 437, .cx = 5, .dx = 1}});
   check(table, {.cx = 5, .carry = false});
