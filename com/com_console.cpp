@@ -60,9 +60,10 @@ std::optional<screen::KeyCode> ComKeys::read() {
 }
 
 std::optional<std::uint16_t> ComKeys::read_bios() {
-  if (ahead_) {
-    const std::optional<std::uint16_t> word = *ahead_;
-    ahead_.reset();
+  if (!buffer_.empty()) {
+    const std::optional<std::uint16_t> word = buffer_.front();
+    // The end of the input stays the end for every read after it.
+    if (word) buffer_.pop_front();
     return word;
   }
   // The keyboard shows what was written before it waits for a key (inside the console host the
@@ -72,13 +73,43 @@ std::optional<std::uint16_t> ComKeys::read_bios() {
 }
 
 ComKeys::Waiting ComKeys::look() {
-  if (!ahead_) {
+  if (buffer_.empty()) {
     if (output_.puts() == puts_at_look_) output_.flush();
     puts_at_look_ = output_.puts();
     if (!keyboard_.key_waiting(std::chrono::milliseconds(0))) return Waiting::kNothing;
-    ahead_ = keyboard_.read_bios_key();
+    buffer_.push_back(keyboard_.read_bios_key());
   }
-  return *ahead_ && dos_key(**ahead_) ? Waiting::kKey : Waiting::kBreak;
+  return buffer_.front() && dos_key(*buffer_.front()) ? Waiting::kKey : Waiting::kBreak;
+}
+
+void ComKeys::discard_waiting() {
+  scan_code_.reset();
+  const bool ended = !buffer_.empty() && !buffer_.back();
+  buffer_.clear();
+  if (ended) {
+    buffer_.push_back(std::nullopt);
+    return;
+  }
+  for (std::size_t i = 0; i < kBufferKeys; ++i) {
+    if (!keyboard_.key_waiting(std::chrono::milliseconds(0))) return;
+    const std::optional<std::uint16_t> word = keyboard_.read_bios_key();
+    if (!word) {
+      buffer_.push_back(std::nullopt);
+      return;
+    }
+  }
+}
+
+bool ComKeys::store(std::uint16_t word) {
+  // The keys typed before the store come before it.
+  while (buffer_.size() < kBufferKeys && (buffer_.empty() || buffer_.back()) &&
+         keyboard_.key_waiting(std::chrono::milliseconds(0))) {
+    buffer_.push_back(keyboard_.read_bios_key());
+  }
+  const bool ended = !buffer_.empty() && !buffer_.back();
+  if (buffer_.size() - (ended ? 1 : 0) >= kBufferKeys) return false;
+  buffer_.insert(ended ? buffer_.end() - 1 : buffer_.end(), word);
+  return true;
 }
 
 screen::KeyCode ComKeys::looked_key() const {

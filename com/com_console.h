@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -70,7 +71,17 @@ class ComKeys {
   // The key that look() found waiting.
   screen::KeyCode looked_key() const;
   // The BIOS word look() found waiting; nothing at the end of standard input.
-  std::optional<std::uint16_t> looked_bios_key() const { return ahead_.value_or(std::nullopt); }
+  std::optional<std::uint16_t> looked_bios_key() const {
+    return buffer_.empty() ? std::nullopt : buffer_.front();
+  }
+  // DOS's flush of the keys typed ahead (function 0Ch): as many as the BIOS's buffer holds are
+  // dropped; the end of the input stays.
+  void discard_waiting();
+  // The BIOS's store of a key (interrupt 16h, function 05h): the word goes behind the keys
+  // waiting; false when the buffer holds its 15 keys already.
+  bool store(std::uint16_t word);
+
+  static constexpr std::size_t kBufferKeys = 15;
   // A key as DOS's character functions hand it over: an extended key is a 0 byte, and its
   // scan code comes with the next call. nullopt for a break.
   std::optional<std::uint8_t> read_byte();
@@ -84,9 +95,9 @@ class ComKeys {
   // between is waiting, and then what it wrote must show; one that writes between its
   // questions (a Ctrl-C check per character) must not cost a flush per character.
   std::uint64_t puts_at_look_ = ~std::uint64_t{0};
-  // A BIOS word (or the end of input, nullopt inside) taken from the keyboard by look() and not
-  // yet read.
-  std::optional<std::optional<std::uint16_t>> ahead_;
+  // BIOS words (or the end of input, nullopt, always last) taken from the keyboard by look()
+  // or a store and not yet read: at most the BIOS buffer's 15 keys and the end.
+  std::deque<std::optional<std::uint16_t>> buffer_;
   std::optional<std::uint8_t> scan_code_;
 };
 

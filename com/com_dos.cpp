@@ -1,9 +1,10 @@
-// Interrupt 21h, apart from the file, memory and process functions: character input and output
-// on standard input and output, the interrupt vectors, the date and time, the DOS version, the
-// machine's BREAK and VERIFY, and ending the program. A break at a key read (Ctrl-C, or the end
-// of standard input) ends the program as DOS ends it, after echoing "^C".
+// Interrupt 21h: the dispatch to each family of functions, and here the character input and
+// output on standard input and output, the interrupt vectors, the DOS version, the machine's
+// BREAK and VERIFY, and ending the program. A break at a key read (Ctrl-C, or the end of
+// standard input) ends the program as DOS ends it, after echoing "^C".
 #include <string>
 
+#include "com/com_calls.h"
 #include "com/com_session.h"
 
 namespace com {
@@ -203,26 +204,6 @@ TrapResult get_vector(cpu::Cpu& cpu) {
   return TrapResult::served;
 }
 
-TrapResult get_date(ComSession& session, cpu::Cpu& cpu) {
-  cpu::Registers& r = cpu.regs();
-  const dos::DosDate date = session.machine.clock.date();
-  r[Reg::cx] = date.year;
-  r.set(Reg8::dh, date.month);
-  r.set(Reg8::dl, date.day);
-  r.set(Reg8::al, date.weekday);
-  return TrapResult::served;
-}
-
-TrapResult get_time(ComSession& session, cpu::Cpu& cpu) {
-  cpu::Registers& r = cpu.regs();
-  const dos::DosTime time = session.machine.clock.time();
-  r.set(Reg8::ch, time.hour);
-  r.set(Reg8::cl, time.minute);
-  r.set(Reg8::dh, time.second);
-  r.set(Reg8::dl, time.hundredths);
-  return TrapResult::served;
-}
-
 // Function 30h: the version, from the maker whose OEM number is FFh, without a serial number.
 TrapResult get_version(cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
@@ -309,9 +290,38 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
     case 0x25:
       return set_vector(cpu);
     case 0x2A:
-      return get_date(session, cpu);
+    case 0x2B:
     case 0x2C:
-      return get_time(session, cpu);
+    case 0x2D:
+      return serve_dos_clock(session, cpu);
+    case 0x0C:
+    case 0x37:
+    case 0x38:
+    case 0x58:
+    case 0x59:
+    case 0x63:
+    case 0x65:
+    case 0x66:
+      return serve_dos_system(session, cpu);
+    case 0x0D:
+    case 0x0E:
+    case 0x19:
+    case 0x36:
+    case 0x39:
+    case 0x3A:
+    case 0x3B:
+    case 0x47:
+      return serve_dos_folders(session, cpu);
+    case 0x43:
+    case 0x56:
+    case 0x5A:
+    case 0x5B:
+      return serve_dos_names(session, cpu);
+    case 0x44:
+    case 0x45:
+    case 0x46:
+    case 0x57:
+      return serve_dos_handles(session, cpu);
     case 0x2E:
     case 0x33:
     case 0x54:
@@ -345,7 +355,7 @@ cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu) {
     case 0x4C:
       return session.finish(r[Reg8::al]);
     default:
-      return session.refuse("DOS function " + hex_byte(function) + "h is not available");
+      return refuse_service(session, 0x21, function);
   }
 }
 

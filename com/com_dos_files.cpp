@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "com/com_calls.h"
 #include "com/com_session.h"
 
 namespace com {
@@ -18,56 +19,28 @@ using cpu::Reg8;
 using cpu::Seg;
 using cpu::TrapResult;
 
-// DOS names are at most this long with their NUL.
-constexpr std::size_t kMaxName = 128;
-
-TrapResult succeed(cpu::Cpu& cpu, std::uint16_t ax) {
-  cpu.regs()[Reg::ax] = ax;
-  cpu.regs().set_flag(cpu::flag::carry, false);
-  return TrapResult::served;
-}
-
-TrapResult fail(cpu::Cpu& cpu, dos::DosError error) {
-  cpu.regs()[Reg::ax] = dos::code_of(error);
-  cpu.regs().set_flag(cpu::flag::carry, true);
-  return TrapResult::served;
-}
-
-// The NUL-terminated name at DS:DX.
-std::optional<std::string> name_at(const cpu::Cpu& cpu) {
-  const cpu::Registers& r = cpu.regs();
-  std::string name;
-  for (std::size_t i = 0; i < kMaxName; ++i) {
-    const std::uint8_t byte =
-        cpu.memory().read8(r[Seg::ds], static_cast<std::uint16_t>(r[Reg::dx] + i));
-    if (byte == 0) return name;
-    name.push_back(static_cast<char>(byte));
-  }
-  return std::nullopt;
-}
-
 std::uint32_t buffer_address(const cpu::Cpu& cpu) {
   return cpu::Memory::linear(cpu.regs()[Seg::ds], cpu.regs()[Reg::dx]);
 }
 
 TrapResult create_or_open(ComSession& session, cpu::Cpu& cpu, bool create) {
-  const std::optional<std::string> name = name_at(cpu);
-  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
-  if (session.handles.full()) return fail(cpu, dos::DosError::kTooManyOpenFiles);
+  const std::optional<std::string> name = name_at_ds_dx(cpu);
+  if (!name) return fail(session, cpu, dos::DosError::kPathNotFound);
+  if (session.handles.full()) return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
   dos::DosResult<dos::Handle> handle = dos::DosFailure{dos::DosError::kInvalidAccess};
   if (create) {
     handle = dos::create_file(session.names, *name);
   } else {
     // The low three bits of AL are the access code; the sharing bits above them are not kept.
     const std::uint8_t access = cpu.regs()[Reg8::al] & 0x07;
-    if (access > 2) return fail(cpu, dos::DosError::kInvalidAccess);
+    if (access > 2) return fail(session, cpu, dos::DosError::kInvalidAccess);
     handle = dos::open_file(session.names, *name, static_cast<dos::Access>(access));
   }
-  if (!handle) return fail(cpu, handle.error());
+  if (!handle) return fail(session, cpu, handle.error());
   // A handle must fit the program's 16-bit register; none of the host's ever comes close.
   if (*handle > 0xFFFF) {
     (void)dos::close_handle(*handle);
-    return fail(cpu, dos::DosError::kTooManyOpenFiles);
+    return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
   }
   session.handles.adopt(*handle);
   return succeed(cpu, static_cast<std::uint16_t>(*handle));
@@ -75,13 +48,23 @@ TrapResult create_or_open(ComSession& session, cpu::Cpu& cpu, bool create) {
 
 TrapResult close_file(ComSession& session, cpu::Cpu& cpu) {
   const dos::DosStatus closed = session.handles.close(cpu.regs()[Reg::bx]);
-  if (!closed) return fail(cpu, closed.error());
+  if (!closed) return fail(session, cpu, closed.error());
   return succeed(cpu, cpu.regs()[Reg::ax]);
 }
 
 // A standard handle reads a console line: the line and CR LF, handed out over as many reads as
-// the program makes of it.
+// the program makes of it. In raw mode it reads as many keys as asked, as they come.
 TrapResult read_console(ComSession& session, cpu::Cpu& cpu, std::uint16_t count) {
+  if (session.console_raw && session.console_line.empty()) {
+    std::string keys;
+    while (keys.size() < count) {
+      const std::optional<std::uint8_t> byte = session.keys.read_byte();
+      if (!byte) break;
+      keys.push_back(static_cast<char>(*byte));
+    }
+    write_text(cpu.memory(), cpu.regs()[Seg::ds], cpu.regs()[Reg::dx], keys);
+    return succeed(cpu, static_cast<std::uint16_t>(keys.size()));
+  }
   if (session.console_line.empty() && count > 0) {
     const std::optional<std::string> line = read_console_line(session, 127);
     if (!line) return session.finish_by_break();
@@ -98,14 +81,15 @@ TrapResult read_console(ComSession& session, cpu::Cpu& cpu, std::uint16_t count)
 TrapResult read_file(ComSession& session, cpu::Cpu& cpu) {
   const dos::Handle handle = cpu.regs()[Reg::bx];
   const std::uint16_t count = cpu.regs()[Reg::cx];
-  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  if (!session.handles.is_open(handle)) return fail(session, cpu, dos::DosError::kInvalidHandle);
   // Standard input pointed at a file or a pipe reads it byte for byte, its end as no bytes.
-  const bool redirected = handle == dos::kStandardInput && session.redirected_input;
-  if (ComHandles::is_standard(handle) && !redirected) return read_console(session, cpu, count);
+  const std::optional<dos::Handle> standard = session.handles.standard_of(handle);
+  const bool redirected = standard == dos::kStandardInput && session.redirected_input;
+  if (standard && !redirected) return read_console(session, cpu, count);
   std::vector<std::uint8_t> buffer(count);
   const dos::DosResult<std::size_t> got =
       redirected ? session.redirected_input->read(buffer) : dos::read_handle(handle, buffer);
-  if (!got) return fail(cpu, got.error());
+  if (!got) return fail(session, cpu, got.error());
   cpu.memory().write_block(buffer_address(cpu), std::span(buffer).first(*got));
   return succeed(cpu, static_cast<std::uint16_t>(*got));
 }
@@ -113,30 +97,32 @@ TrapResult read_file(ComSession& session, cpu::Cpu& cpu) {
 TrapResult write_file(ComSession& session, cpu::Cpu& cpu) {
   const dos::Handle handle = cpu.regs()[Reg::bx];
   const std::uint16_t count = cpu.regs()[Reg::cx];
-  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  if (!session.handles.is_open(handle)) return fail(session, cpu, dos::DosError::kInvalidHandle);
   const std::vector<std::uint8_t> bytes = cpu.memory().read_block(buffer_address(cpu), count);
-  if (handle == dos::kStandardOutput) {
+  const std::optional<dos::Handle> standard = session.handles.standard_of(handle);
+  if (standard == dos::kStandardOutput) {
     session.output.put(bytes);
     return succeed(cpu, count);
   }
   // Whatever else the handle leads to, what went to standard output is out before it.
   session.output.flush();
+  session.handles.note_written(handle);
   if (count == 0) {
-    if (ComHandles::is_standard(handle)) return succeed(cpu, 0);
+    if (standard) return succeed(cpu, 0);
     const dos::DosStatus cut = dos::truncate_at_position(handle);
-    if (!cut) return fail(cpu, cut.error());
+    if (!cut) return fail(session, cpu, cut.error());
     return succeed(cpu, 0);
   }
   const dos::DosResult<std::size_t> put = dos::write_handle(handle, bytes);
-  if (!put) return fail(cpu, put.error());
+  if (!put) return fail(session, cpu, put.error());
   return succeed(cpu, static_cast<std::uint16_t>(*put));
 }
 
 TrapResult delete_named(ComSession& session, cpu::Cpu& cpu) {
-  const std::optional<std::string> name = name_at(cpu);
-  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
+  const std::optional<std::string> name = name_at_ds_dx(cpu);
+  if (!name) return fail(session, cpu, dos::DosError::kPathNotFound);
   const dos::DosStatus deleted = delete_file(session.names, *name);
-  if (!deleted) return fail(cpu, deleted.error());
+  if (!deleted) return fail(session, cpu, deleted.error());
   return succeed(cpu, cpu.regs()[Reg::ax]);
 }
 
@@ -168,13 +154,13 @@ TrapResult find_match(ComSession& session, cpu::Cpu& cpu, bool first) {
   const std::uint8_t search_attributes = static_cast<std::uint8_t>(cpu.regs()[Reg::cx]);
   dos::DosStatus found = dos::DosFailure{dos::DosError::kNoMoreFiles};
   if (first) {
-    const std::optional<std::string> filespec = name_at(cpu);
-    if (!filespec) return fail(cpu, dos::DosError::kPathNotFound);
+    const std::optional<std::string> filespec = name_at_ds_dx(cpu);
+    if (!filespec) return fail(session, cpu, dos::DosError::kPathNotFound);
     found = session.search.first(session.names, *filespec, search_attributes);
   } else {
     found = session.search.next();
   }
-  if (!found) return fail(cpu, found.error());
+  if (!found) return fail(session, cpu, found.error());
   // A find next keeps the attribute the area holds from its find first.
   const std::uint8_t kept = cpu.memory().read8(
       session.transfer_segment, static_cast<std::uint16_t>(session.transfer_offset + 12));
@@ -198,18 +184,20 @@ TrapResult move_pointer(ComSession& session, cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
   const dos::Handle handle = r[Reg::bx];
   const std::uint8_t origin = r[Reg8::al];
-  if (origin > 2) return fail(cpu, dos::DosError::kInvalidFunction);
-  if (!session.handles.is_open(handle)) return fail(cpu, dos::DosError::kInvalidHandle);
+  if (origin > 2) return fail(session, cpu, dos::DosError::kInvalidFunction);
+  if (!session.handles.is_open(handle)) return fail(session, cpu, dos::DosError::kInvalidHandle);
   // The console has no position; the host's own standard streams are left where they are.
-  if (ComHandles::is_standard(handle)) {
+  const std::optional<dos::Handle> standard = session.handles.standard_of(handle);
+  if (standard && session.handles.host_standard(*standard)) {
     r[Reg::dx] = 0;
     return succeed(cpu, 0);
   }
+  if (standard) session.output.flush();
   const auto distance =
       static_cast<std::int32_t>((static_cast<std::uint32_t>(r[Reg::cx]) << 16) | r[Reg::dx]);
   const dos::DosResult<std::uint64_t> position =
       dos::seek_handle(handle, distance, static_cast<dos::SeekOrigin>(origin));
-  if (!position) return fail(cpu, position.error());
+  if (!position) return fail(session, cpu, position.error());
   r[Reg::dx] = static_cast<std::uint16_t>(*position >> 16);
   return succeed(cpu, static_cast<std::uint16_t>(*position));
 }

@@ -2,6 +2,7 @@
 // and resize (4Ah, the block at ES to BX paragraphs) in DOS's arena, for the program DOS takes
 // as the running one. Success clears the carry flag; a failure sets it with the error in AX and,
 // for "insufficient memory", the most that could be had in BX.
+#include "com/com_calls.h"
 #include "com/com_session.h"
 
 namespace com {
@@ -13,17 +14,11 @@ using cpu::Reg8;
 using cpu::Seg;
 using cpu::TrapResult;
 
-TrapResult answer(cpu::Cpu& cpu, const MemoryAnswer& answer, std::uint16_t ax_on_success) {
-  cpu::Registers& r = cpu.regs();
-  if (answer.ok()) {
-    r[Reg::ax] = ax_on_success;
-    r.set_flag(cpu::flag::carry, false);
-    return TrapResult::served;
-  }
-  r[Reg::ax] = dos::code_of(answer.error);
-  if (answer.error == dos::DosError::kInsufficientMemory) r[Reg::bx] = answer.largest;
-  r.set_flag(cpu::flag::carry, true);
-  return TrapResult::served;
+TrapResult answer(ComSession& session, cpu::Cpu& cpu, const MemoryAnswer& answer,
+                  std::uint16_t ax_on_success) {
+  if (answer.ok()) return succeed(cpu, ax_on_success);
+  if (answer.error == dos::DosError::kInsufficientMemory) cpu.regs()[Reg::bx] = answer.largest;
+  return fail(session, cpu, answer.error);
 }
 
 }  // namespace
@@ -33,12 +28,12 @@ TrapResult serve_memory(ComSession& session, cpu::Cpu& cpu) {
   switch (r[Reg8::ah]) {
     case 0x48: {
       const MemoryAnswer allocated = session.arena.allocate(session.current_psp, r[Reg::bx]);
-      return answer(cpu, allocated, allocated.segment);
+      return answer(session, cpu, allocated, allocated.segment);
     }
     case 0x49:
-      return answer(cpu, {session.arena.release(r[Seg::es]), 0, 0}, r[Reg::ax]);
+      return answer(session, cpu, {session.arena.release(r[Seg::es]), 0, 0}, r[Reg::ax]);
     default:
-      return answer(cpu, session.arena.resize(r[Seg::es], r[Reg::bx]), r[Reg::ax]);
+      return answer(session, cpu, session.arena.resize(r[Seg::es], r[Reg::bx]), r[Reg::ax]);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 
+#include "com/com_calls.h"
 #include "com/com_session.h"
 #include "com/exe_header.h"
 #include "com/program_loader.h"
@@ -34,26 +35,7 @@ using cpu::Reg8;
 using cpu::Seg;
 using cpu::TrapResult;
 
-// DOS names are at most this long with their NUL.
-constexpr std::size_t kMaxName = 128;
 constexpr std::size_t kFcbBytes = 16;
-
-TrapResult fail(cpu::Cpu& cpu, dos::DosError error) {
-  cpu.regs()[Reg::ax] = dos::code_of(error);
-  cpu.regs().set_flag(cpu::flag::carry, true);
-  return TrapResult::served;
-}
-
-std::optional<std::string> name_at(const cpu::Memory& memory, std::uint16_t segment,
-                                   std::uint16_t offset) {
-  std::string name;
-  for (std::size_t i = 0; i < kMaxName; ++i) {
-    const std::uint8_t byte = memory.read8(segment, static_cast<std::uint16_t>(offset + i));
-    if (byte == 0) return name;
-    name.push_back(static_cast<char>(byte));
-  }
-  return std::nullopt;
-}
 
 struct FarPointer {
   std::uint16_t segment = 0;
@@ -144,7 +126,7 @@ TrapResult run_host_program(ComSession& session, cpu::Cpu& cpu, const ExecReques
   // What the program wrote comes before what its child writes.
   session.output.flush();
   const dos::DosResult<dos::ExitWord> word = session.machine.programs.load_and_execute(start);
-  if (!word) return fail(cpu, word.error());
+  if (!word) return fail(session, cpu, word.error());
   session.child_exit = *word;
   cpu.regs().set_flag(cpu::flag::carry, false);
   return TrapResult::served;
@@ -153,10 +135,10 @@ TrapResult run_host_program(ComSession& session, cpu::Cpu& cpu, const ExecReques
 TrapResult load_and_execute(ComSession& session, cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
   cpu::Memory& memory = cpu.memory();
-  const std::optional<std::string> name = name_at(memory, r[Seg::ds], r[Reg::dx]);
-  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
+  const std::optional<std::string> name = name_at_ds_dx(cpu);
+  if (!name) return fail(session, cpu, dos::DosError::kPathNotFound);
   const dos::DosResult<dos::HostName> file = dos::find_program_file(session.names, *name);
-  if (!file) return fail(cpu, file.error());
+  if (!file) return fail(session, cpu, file.error());
 
   const std::uint16_t block = r[Reg::bx];
   ExecRequest request;
@@ -167,11 +149,11 @@ TrapResult load_and_execute(ComSession& session, cpu::Cpu& cpu) {
   std::uint16_t environment = memory.read16(r[Seg::es], block);
   if (environment == 0) environment = memory.read16(session.current_psp, 0x2C);
   std::optional<std::vector<std::uint8_t>> strings = environment_strings(memory, environment);
-  if (!strings) return fail(cpu, dos::DosError::kBadEnvironment);
+  if (!strings) return fail(session, cpu, dos::DosError::kBadEnvironment);
   request.environment_strings = std::move(*strings);
 
   const dos::DosResult<std::vector<std::uint8_t>> image = read_program_file(file->path());
-  if (!image) return fail(cpu, image.error());
+  if (!image) return fail(session, cpu, image.error());
   // Any file DOS loads is a .COM image unless it starts as an .EXE; a host executable that is
   // neither runs as the host's.
   if (!is_exe_image(*image) && !has_extension(file->leaf, "COM") &&
@@ -185,7 +167,9 @@ TrapResult load_and_execute(ComSession& session, cpu::Cpu& cpu) {
   block_bytes.push_back(0x00);
   block_bytes.insert(block_bytes.end(), program_name.begin(), program_name.end());
   block_bytes.push_back(0);
-  if (block_bytes.size() > kComMaxEnvironment) return fail(cpu, dos::DosError::kBadEnvironment);
+  if (block_bytes.size() > kComMaxEnvironment) {
+    return fail(session, cpu, dos::DosError::kBadEnvironment);
+  }
 
   ProgramLoad load;
   load.file = *image;
@@ -196,7 +180,7 @@ TrapResult load_and_execute(ComSession& session, cpu::Cpu& cpu) {
   load.first = request.first;
   load.second = request.second;
   const dos::DosResult<LoadedProgram> loaded = load_program(memory, session.arena, load);
-  if (!loaded) return fail(cpu, loaded.error());
+  if (!loaded) return fail(session, cpu, loaded.error());
 
   WaitingParent parent;
   parent.registers = r;
@@ -216,16 +200,16 @@ TrapResult load_and_execute(ComSession& session, cpu::Cpu& cpu) {
 TrapResult load_overlay_file(ComSession& session, cpu::Cpu& cpu) {
   cpu::Registers& r = cpu.regs();
   cpu::Memory& memory = cpu.memory();
-  const std::optional<std::string> name = name_at(memory, r[Seg::ds], r[Reg::dx]);
-  if (!name) return fail(cpu, dos::DosError::kPathNotFound);
+  const std::optional<std::string> name = name_at_ds_dx(cpu);
+  if (!name) return fail(session, cpu, dos::DosError::kPathNotFound);
   const dos::DosResult<dos::HostName> file = dos::find_program_file(session.names, *name);
-  if (!file) return fail(cpu, file.error());
+  if (!file) return fail(session, cpu, file.error());
   const dos::DosResult<std::vector<std::uint8_t>> image = read_program_file(file->path());
-  if (!image) return fail(cpu, image.error());
+  if (!image) return fail(session, cpu, image.error());
   const dos::DosStatus loaded =
       com::load_overlay(memory, *image, memory.read16(r[Seg::es], r[Reg::bx]),
                    memory.read16(r[Seg::es], static_cast<std::uint16_t>(r[Reg::bx] + 2)));
-  if (!loaded) return fail(cpu, loaded.error());
+  if (!loaded) return fail(session, cpu, loaded.error());
   r.set_flag(cpu::flag::carry, false);
   return TrapResult::served;
 }
@@ -243,9 +227,9 @@ TrapResult serve_process(ComSession& session, cpu::Cpu& cpu) {
           return load_overlay_file(session, cpu);
         case 0x01:
         case 0x05:
-          return session.refuse("DOS function 4B" + hex_byte(r[Reg8::al]) + "h is not available");
+          return refuse_service(session, 0x21, r[Reg::ax], true);
         default:
-          return fail(cpu, dos::DosError::kInvalidFunction);
+          return fail(session, cpu, dos::DosError::kInvalidFunction);
       }
     case 0x4D:
       // DOS hands the word out once.

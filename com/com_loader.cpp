@@ -25,14 +25,40 @@ constexpr std::uint16_t kCpmEntryStub = 0x0004;
 constexpr std::uint16_t kTerminateStub = 0x000A;
 constexpr std::uint16_t kServiceStubs = 0x0010;
 
-// Vectors whose services are carried out natively; each gets a stub "INT n; IRET".
-constexpr std::array<std::uint8_t, 5> kServedVectors{0x10, 0x16, 0x20, 0x21, 0x23};
+// Vectors whose services are carried out natively; each gets a stub "INT n; RETF 2", which
+// hands back the flags the service set, as DOS and the BIOS do, to a handler that chains to it.
+constexpr std::array<std::uint8_t, 8> kServedVectors{0x10, 0x15, 0x16, 0x1A,
+                                                     0x20, 0x21, 0x23, 0x2F};
+constexpr std::uint16_t kServiceStubSize = 8;
 // Vectors DOS and the BIOS leave on a bare IRET: single step, breakpoint, overflow, the
-// Ctrl-Break and timer hooks, and the critical error handler (nothing here raises it).
-constexpr std::array<std::uint8_t, 6> kIretVectors{0x01, 0x03, 0x04, 0x1B, 0x1C, 0x24};
+// Ctrl-Break and timer hooks, the critical error handler (nothing here raises it), DOS's idle
+// call, and the mouse driver's, which a PC without one answers by leaving AX 0 at a reset.
+constexpr std::array<std::uint8_t, 8> kIretVectors{0x01, 0x03, 0x04, 0x1B,
+                                                   0x1C, 0x24, 0x28, 0x33};
 
 std::uint16_t service_stub(std::size_t index) {
-  return static_cast<std::uint16_t>(kServiceStubs + 4 * index);
+  return static_cast<std::uint16_t>(kServiceStubs + kServiceStubSize * index);
+}
+
+// CMP AL,80h; JB done; PUSH BX; MOV BX,table-80h; CS: XLAT; POP BX; done: RETF
+constexpr std::uint16_t kCaseMapTable = kUppercaseTable + 2 - 0x80;
+constexpr std::array<std::uint8_t, 12> kCaseMapCode{
+    0x3C, 0x80, 0x72, 0x07, 0x53, 0xBB, kCaseMapTable & 0xFF, kCaseMapTable >> 8,
+    0x2E, 0xD7, 0x5B, 0xCB};
+
+// Code page 437's letters from 80h up in upper case: those with an upper-case form of their
+// own take it, the others their plain capital, as DOS's table for the United States has them.
+std::array<std::uint8_t, 128> uppercase_437() {
+  std::array<std::uint8_t, 128> table{};
+  for (std::size_t i = 0; i < table.size(); ++i) table[i] = static_cast<std::uint8_t>(0x80 + i);
+  const std::pair<std::uint8_t, std::uint8_t> letters[] = {
+      {0x81, 0x9A}, {0x82, 0x90}, {0x83, 'A'}, {0x84, 0x8E}, {0x85, 'A'}, {0x86, 0x8F},
+      {0x87, 0x80}, {0x88, 'E'},  {0x89, 'E'}, {0x8A, 'E'},  {0x8B, 'I'}, {0x8C, 'I'},
+      {0x8D, 'I'},  {0x91, 0x92}, {0x93, 'O'}, {0x94, 0x99}, {0x95, 'O'}, {0x96, 'U'},
+      {0x97, 'U'},  {0x98, 'Y'},  {0xA0, 'A'}, {0xA1, 'I'},  {0xA2, 'O'}, {0xA3, 'U'},
+      {0xA4, 0xA5}};
+  for (const auto& [lower, upper] : letters) table[lower - 0x80] = upper;
+  return table;
 }
 
 std::uint16_t vector_offset(std::uint8_t vector) { return static_cast<std::uint16_t>(vector * 4); }
@@ -66,11 +92,14 @@ void install_firmware(Memory& memory) {
   memory.write8(kComFirmwareSegment, kTerminateStub + 1, 0x20);
   set_vector(memory, 0x22, kTerminateStub);
   for (std::size_t i = 0; i < kServedVectors.size(); ++i) {
-    const std::array<std::uint8_t, 3> stub{0xCD, kServedVectors[i], 0xCF};  // INT n; IRET
+    const std::array<std::uint8_t, 5> stub{0xCD, kServedVectors[i], 0xCA, 0x02, 0x00};
     memory.write_block(Memory::linear(kComFirmwareSegment, service_stub(i)), stub);
     set_vector(memory, kServedVectors[i], service_stub(i));
   }
   for (std::uint8_t vector : kIretVectors) set_vector(memory, vector, kIretStub);
+  memory.write_block(Memory::linear(kComFirmwareSegment, kCaseMapRoutine), kCaseMapCode);
+  memory.write16(kComFirmwareSegment, kUppercaseTable, 0x0080);
+  memory.write_block(Memory::linear(kComFirmwareSegment, kUppercaseTable + 2), uppercase_437());
 }
 
 std::vector<std::uint8_t> environment_block(std::span<const std::string> strings,
@@ -108,6 +137,15 @@ PrefixFcb blank_fcb() {
   PrefixFcb fcb{};
   for (std::size_t i = 1; i <= 11; ++i) fcb[i] = ' ';
   return fcb;
+}
+
+bool vector_served_here(const Memory& memory, std::uint8_t vector) {
+  const auto it = std::find(kServedVectors.begin(), kServedVectors.end(), vector);
+  if (it == kServedVectors.end()) return false;
+  const auto index = static_cast<std::size_t>(it - kServedVectors.begin());
+  return memory.read16(0, vector_offset(vector)) == service_stub(index) &&
+         memory.read16(0, static_cast<std::uint16_t>(vector_offset(vector) + 2)) ==
+             kComFirmwareSegment;
 }
 
 void write_prefix(Memory& memory, const PrefixFields& fields) {

@@ -28,6 +28,15 @@ inline constexpr std::uint16_t kComMemoryTop = 0xA000;
 // Where the vectors of the served interrupts lead: tiny stubs that raise the interrupt again,
 // so a program that chains to a vector it read still reaches the service.
 inline constexpr std::uint16_t kComFirmwareSegment = 0xF000;
+// In that segment: the case map routine the country information names (function 38h: AL from
+// 80h up in upper case), and the upper-case table of function 6502h (a size word, 128, then
+// the upper case of 80h to FFh in code page 437).
+inline constexpr std::uint16_t kCaseMapRoutine = 0x0100;
+inline constexpr std::uint16_t kUppercaseTable = 0x0110;
+
+// Whether the vector leads to this layer's own service still, not to a handler the program put
+// in its place.
+bool vector_served_here(const cpu::Memory& memory, std::uint8_t vector);
 
 // The environment as DOS hands it to a program: each "NAME=value" string and a NUL, a NUL that
 // ends the list, the word 0001h and the program's own DOS name with a NUL. Strings without "="

@@ -17,6 +17,7 @@
 
 #include "cpu/cpu.h"
 #include "com/com_loader.h"
+#include "com/com_calls.h"
 #include "com/com_session.h"
 #include "com/exe_header.h"
 #include "com/program_loader.h"
@@ -87,10 +88,12 @@ void run_to_end(cpu::Cpu& cpu, ComSession& session) {
       case cpu::StopReason::divide_error:
         (void)session.stop_with("Divide overflow");  // what DOS itself says
         break;
-      case cpu::StopReason::unhandled_interrupt:
-        (void)session.refuse("interrupt " + hex_byte(result.vector) + "h function " +
-                             hex_byte(cpu.regs()[cpu::Reg8::ah]) + "h is not available");
+      case cpu::StopReason::unhandled_interrupt: {
+        std::string what = service_name(result.vector, cpu.regs()[cpu::Reg8::ah]);
+        what += " is not available";
+        (void)session.refuse(what);
         break;
+      }
     }
   }
 }

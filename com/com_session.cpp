@@ -1,7 +1,9 @@
-// The interrupt handler of a program's run: interrupts 20h, 21h, 10h, 16h and 23h are carried
-// out here; every other one goes through the vector table, where the program's own handlers or
-// the stubs the loader left take it, and an empty vector stops the program. Also the ends of
-// programs: a child's returns to its parent as DOS returns from EXEC.
+// The interrupt handler of a program's run: interrupts 10h, 15h, 16h, 1Ah, 20h, 21h, 23h and
+// 2Fh are carried out here while their vectors lead to this layer (a program that put its own
+// handler there gets its calls, and reaches the service when it chains on); every other one
+// goes through the vector table, where the program's own handlers or the stubs the loader left
+// take it, and an empty vector stops the program. Also the ends of programs: a child's returns
+// to its parent as DOS returns from EXEC.
 #include "com/com_session.h"
 
 #include <algorithm>
@@ -31,54 +33,6 @@ std::string hex_byte(std::uint8_t value) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", value);
   return text;
-}
-
-dos::DosStatus ComHandles::close(dos::Handle handle) {
-  if (is_standard(handle)) {
-    if (!standard_open_[handle]) return dos::DosFailure{dos::DosError::kInvalidHandle};
-    standard_open_[handle] = false;
-    return dos::Done{};
-  }
-  if (const auto it = std::find(inherited_.begin(), inherited_.end(), handle);
-      it != inherited_.end()) {
-    inherited_.erase(it);
-    return dos::Done{};
-  }
-  const auto it = std::find(owned_.begin(), owned_.end(), handle);
-  if (it == owned_.end()) return dos::DosFailure{dos::DosError::kInvalidHandle};
-  owned_.erase(it);
-  return dos::close_handle(handle);
-}
-
-bool ComHandles::is_open(dos::Handle handle) const {
-  if (is_standard(handle)) return standard_open_[handle];
-  return std::find(owned_.begin(), owned_.end(), handle) != owned_.end() ||
-         std::find(inherited_.begin(), inherited_.end(), handle) != inherited_.end();
-}
-
-bool ComHandles::full() const {
-  // Five handles are taken from the start: the three standard ones, AUX and PRN.
-  return owned_.size() + inherited_.size() + 5 >= kMaxOpen;
-}
-
-void ComHandles::close_all() {
-  for (dos::Handle handle : owned_) (void)dos::close_handle(handle);
-  owned_.clear();
-  inherited_.clear();
-}
-
-ComHandles::Saved ComHandles::start_child() {
-  Saved parent{standard_open_, owned_, inherited_};
-  inherited_.insert(inherited_.end(), owned_.begin(), owned_.end());
-  owned_.clear();
-  return parent;
-}
-
-void ComHandles::end_child(Saved parent) {
-  for (dos::Handle handle : owned_) (void)dos::close_handle(handle);
-  standard_open_ = parent.standard_open;
-  owned_ = std::move(parent.owned);
-  inherited_ = std::move(parent.inherited);
 }
 
 ComSession::ComSession(cpu::Cpu& c, dos::Machine& m, const ComOptions& o,
@@ -120,6 +74,11 @@ cpu::TrapResult ComSession::interrupt(cpu::Cpu& cpu, std::uint8_t vector) {
 }
 
 cpu::TrapResult ComSession::serve(cpu::Cpu& cpu, std::uint8_t vector) {
+  // The stubs the vectors lead to raise the interrupt again from the firmware's segment.
+  if (cpu.regs()[cpu::Seg::cs] != kComFirmwareSegment &&
+      !vector_served_here(cpu.memory(), vector)) {
+    return cpu::TrapResult::deliver;
+  }
   switch (vector) {
     case 0x20:
       return finish(0);
@@ -136,6 +95,12 @@ cpu::TrapResult ComSession::serve(cpu::Cpu& cpu, std::uint8_t vector) {
       return serve_video(*this, cpu);
     case 0x16:
       return serve_keyboard(*this, cpu);
+    case 0x1A:
+      return serve_bios_clock(*this, cpu);
+    case 0x2F:
+      return serve_multiplex(*this, cpu);
+    case 0x15:
+      return serve_system_bios(*this, cpu);
     case 0x23:
       return finish_by_break();
     default:
@@ -194,7 +159,11 @@ cpu::TrapResult ComSession::end_program(dos::EndedBy how, std::uint8_t code) {
   arena.release_owned_by(running_psp_);
   WaitingParent parent = std::move(parents_.back());
   parents_.pop_back();
+  // What the child wrote is out before its standard output may go back to the parent's.
+  output.flush();
+  const bool output_forced = !handles.host_standard(dos::kStandardOutput);
   handles.end_child(std::move(parent.handles));
+  if (output_forced) machine.console.standard_output_changed();
   short_name_ = std::move(parent.short_name);
   processor.regs() = parent.registers;
   processor.regs().set_flag(cpu::flag::carry, false);
@@ -224,11 +193,12 @@ void ComSession::stop_run(std::string line) {
 }
 
 void ComSession::close_all_files() {
+  output.flush();
   while (!parents_.empty()) {
     handles.end_child(std::move(parents_.back().handles));
     parents_.pop_back();
   }
-  handles.close_all();
+  close_handles();
 }
 
 cpu::TrapResult ComSession::end_by_break() {

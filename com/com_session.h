@@ -14,9 +14,11 @@
 
 #include "cpu/cpu.h"
 #include "com/com_console.h"
+#include "com/com_handles.h"
 #include "com/com_loader.h"
 #include "com/com_program.h"
 #include "com/dos_memory.h"
+#include "com/program_clock.h"
 #include "com/redirected_input.h"
 #include "dos/break_watch.h"
 #include "dos/dos_files.h"
@@ -25,43 +27,6 @@
 #include "dos/machine.h"
 
 namespace com {
-
-// The handles a program may use: the standard ones (until it closes them; the host's own
-// descriptors are never closed for it), the files it opened, which are closed when it ends,
-// and the files its parent had open when it started it, which it may use and close for itself
-// while they stay open for the parent.
-class ComHandles {
- public:
-  static constexpr std::size_t kMaxOpen = 20;  // DOS's handle table per program
-
-  // A parent's table while its child runs.
-  struct Saved {
-    std::array<bool, 3> standard_open{};
-    std::vector<dos::Handle> owned;
-    std::vector<dos::Handle> inherited;
-  };
-
-  ComHandles() = default;
-  ComHandles(const ComHandles&) = delete;
-  ComHandles& operator=(const ComHandles&) = delete;
-  ~ComHandles() { close_all(); }
-
-  static bool is_standard(dos::Handle handle) { return handle >= 0 && handle <= 2; }
-  bool is_open(dos::Handle handle) const;
-  bool full() const;
-  void adopt(dos::Handle handle) { owned_.push_back(handle); }
-  dos::DosStatus close(dos::Handle handle);
-  void close_all();
-  // The child starts with every handle open here; answers the parent's table.
-  Saved start_child();
-  // The child's own files closed, the parent's table back.
-  void end_child(Saved parent);
-
- private:
-  std::array<bool, 3> standard_open_{true, true, true};
-  std::vector<dos::Handle> owned_;
-  std::vector<dos::Handle> inherited_;
-};
 
 // A display loop found reading a segment with no end mark (CS, IP after its call, DS): the loop
 // writes no memory, so it never finds one, and the segment need not be searched again at each
@@ -157,6 +122,21 @@ class ComSession final : public cpu::InterruptHandler {
   // the next call that looks for one, as the PC's Ctrl-Break handler leaves it to.
   bool ctrl_break_pending = false;
   std::optional<EndlessDisplayLoop> endless_display_loop;
+  // The error of the last DOS call that failed, for function 59h.
+  dos::DosError last_error = dos::DosError::kNone;
+  // The date and time as the program sees them, after what it set.
+  ProgramClock clock{machine.clock};
+  // The console in raw mode (function 4401h, bit 5): reads of a standard handle take keys as
+  // they come, without the line editor or its echo.
+  bool console_raw = false;
+  // The cursor's shape as function 01h set it (start and end lines), for function 03h.
+  std::uint16_t cursor_shape = 0x0607;
+  // The memory allocation strategy a program set (function 5801h).
+  std::uint16_t allocation_strategy = 0;
+
+  // Closes the program's handles and gives the host its own standard handles back, with what
+  // was written to them out first.
+  void close_handles();
 
  private:
   // DOS looks for Ctrl-C at its output calls too. Here it looks once per chunk of output, so a
@@ -180,13 +160,30 @@ std::string hex_byte(std::uint8_t value);
 
 // The services, one family each.
 cpu::TrapResult serve_dos(ComSession& session, cpu::Cpu& cpu);
+// 3Ch-42h, 1Ah/2Fh, 4Eh/4Fh.
 cpu::TrapResult serve_dos_files(ComSession& session, cpu::Cpu& cpu);
+// 43h, 56h, 5Ah, 5Bh: files by name.
+cpu::TrapResult serve_dos_names(ComSession& session, cpu::Cpu& cpu);
+// 44h, 45h, 46h, 57h: open handles.
+cpu::TrapResult serve_dos_handles(ComSession& session, cpu::Cpu& cpu);
+// 0Dh, 0Eh, 19h, 36h, 39h-3Bh, 47h: drives and folders.
+cpu::TrapResult serve_dos_folders(ComSession& session, cpu::Cpu& cpu);
+// 2Ah-2Dh.
+cpu::TrapResult serve_dos_clock(ComSession& session, cpu::Cpu& cpu);
+// 0Ch, 37h, 38h, 58h, 59h, 63h, 65h, 66h: the keyboard flush and DOS's settings.
+cpu::TrapResult serve_dos_system(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_video(ComSession& session, cpu::Cpu& cpu);
 cpu::TrapResult serve_keyboard(ComSession& session, cpu::Cpu& cpu);
 // Functions 48h, 49h and 4Ah.
 cpu::TrapResult serve_memory(ComSession& session, cpu::Cpu& cpu);
 // Functions 4Bh, 4Dh, 50h, 51h and 62h.
 cpu::TrapResult serve_process(ComSession& session, cpu::Cpu& cpu);
+// Interrupt 1Ah: the tick count and the real-time clock.
+cpu::TrapResult serve_bios_clock(ComSession& session, cpu::Cpu& cpu);
+// Interrupt 2Fh: every installation check answers "not installed".
+cpu::TrapResult serve_multiplex(ComSession& session, cpu::Cpu& cpu);
+// Interrupt 15h: the AT's system services, answered as a PC without them.
+cpu::TrapResult serve_system_bios(ComSession& session, cpu::Cpu& cpu);
 
 // A line typed at the console as DOS's buffered input takes it (echoed, Backspace and Esc
 // editing), at most `room` characters; nullopt for a break.

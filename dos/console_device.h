@@ -22,7 +22,8 @@ class ConsoleDevice {
   // the rest was dropped. Asked after a flush. A device that cannot fail answers kNone.
   virtual DosError output_failure() const { return DosError::kNone; }
   // Whether standard output is the screen someone reads, rather than a file, a pipe or a
-  // device such as NUL: whether a pause for a key there means anything.
+  // device such as NUL: whether a pause for a key there means anything, and what DOS's device
+  // information (function 4400h) tells a program of it.
   virtual bool output_is_screen() const { return true; }
   // A line a program reports an error with, without its line end. Shown on the screen as
   // usual; a device whose standard error is not that screen (a log) writes it there too, so the

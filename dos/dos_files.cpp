@@ -115,6 +115,20 @@ DosResult<Handle> create_file(DosNames& names, std::string_view dos_name) {
   return fd;
 }
 
+DosResult<Handle> create_new_file(DosNames& names, std::string_view dos_name) {
+  DosResult<HostName> name = names.resolve(dos_name);
+  if (!name) return DosFailure{name.error()};
+  if (name->leaf.empty()) return DosFailure{DosError::kAccessDenied};
+  if (name->exists) return DosFailure{DosError::kFileExists};
+  names.folders().before_change(name->folder);
+  const int fd = open_retrying(name->path().c_str(), O_RDWR | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) return failure_from_errno();
+  DosResult<OpenFile> admitted = admit(fd, Access::kReadWrite, false);
+  if (!admitted) return DosFailure{admitted.error()};
+  names.folders().added(name->folder, name->leaf);
+  return fd;
+}
+
 DosStatus delete_file(DosNames& names, std::string_view dos_name) {
   DosResult<HostName> name = names.resolve(dos_name);
   if (!name) return DosFailure{name.error()};

@@ -33,6 +33,8 @@ DosResult<Handle> open_file(DosNames& names, std::string_view dos_name, Access a
 // Function 3Ch: a new ordinary file, or an existing one emptied (never a read-only one); an
 // existing character device is opened as it is.
 DosResult<Handle> create_file(DosNames& names, std::string_view dos_name);
+// Function 5Bh: a new ordinary file, or kFileExists when the name is taken.
+DosResult<Handle> create_new_file(DosNames& names, std::string_view dos_name);
 // Function 41h.
 DosStatus delete_file(DosNames& names, std::string_view dos_name);
 // The same for a file its host name names (a search's match).

@@ -65,7 +65,8 @@ DosStatus remove_folder(DosNames& names, std::string_view dos_name) {
   std::optional<std::string> target = real_path(path);
   std::optional<std::string> current = real_path(".");
   if (target && current && holds(*target, *current)) {
-    return DosFailure{DosError::kAccessDenied};
+    // A folder above the current one is not empty.
+    return DosFailure{*target == *current ? DosError::kCurrentDirectory : DosError::kAccessDenied};
   }
   names.folders().before_change(name->folder);
   if (rmdir(path.c_str()) != 0) {
@@ -157,6 +158,13 @@ DosResult<std::uint64_t> free_bytes(const std::string& host_folder) {
   struct statvfs st {};
   if (statvfs(host_folder.c_str(), &st) != 0) return failure_from_errno();
   return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+DosResult<DiskSpace> disk_space(const std::string& host_folder) {
+  struct statvfs st {};
+  if (statvfs(host_folder.c_str(), &st) != 0) return failure_from_errno();
+  return DiskSpace{static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize,
+                   static_cast<std::uint64_t>(st.f_blocks) * st.f_frsize};
 }
 
 DosResult<Handle> create_temporary_file() {

@@ -16,7 +16,7 @@ namespace dos {
 
 // Function 39h: a name that exists already, file or folder, is kAccessDenied.
 DosStatus make_folder(DosNames& names, std::string_view dos_name);
-// Function 3Ah: only an empty folder, never the current directory.
+// Function 3Ah: only an empty folder, never the current directory (kCurrentDirectory).
 DosStatus remove_folder(DosNames& names, std::string_view dos_name);
 // Function 3Bh.
 DosStatus change_folder(DosNames& names, std::string_view dos_name);
@@ -33,6 +33,11 @@ bool is_drive_root(const Environment& environment, const std::string& host_folde
 
 // Function 36h: bytes free for this user on the disk that holds the folder.
 DosResult<std::uint64_t> free_bytes(const std::string& host_folder);
+struct DiskSpace {
+  std::uint64_t free_bytes = 0;  // for this user
+  std::uint64_t total_bytes = 0;
+};
+DosResult<DiskSpace> disk_space(const std::string& host_folder);
 
 // Function 5Ah: a temporary file that has no name (it goes when its last handle is closed),
 // open for reading and writing, in the host's temporary folder.

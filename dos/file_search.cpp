@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "dos/devices.h"
+#include "dos/file_attributes.h"
 #include "dos/dos_name.h"
 #include "dos/short_names.h"
 
@@ -22,30 +23,6 @@ namespace dos {
 namespace {
 
 bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
-
-bool read_only(const std::string& path, const struct stat& st, uid_t user) {
-  // A file without write bits is read-only to DOS even for the superuser, who may write
-  // anything else; an owner is judged by the owner's bit alone, as the kernel judges. Only
-  // others ask the kernel, which knows groups and access lists. (A read-only mount shows when
-  // the file is opened for writing, which it refuses.)
-  if ((st.st_mode & 0222) == 0) return true;
-  if (user == 0) return false;
-  if (st.st_uid == user) return (st.st_mode & S_IWUSR) == 0;
-  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0;
-}
-
-std::uint8_t attributes_of(std::string_view name, const std::string& path, const struct stat& st,
-                           uid_t user) {
-  std::uint8_t attributes = 0;
-  if (S_ISDIR(st.st_mode)) {
-    attributes |= attribute::kDirectory;
-  } else if (!S_ISREG(st.st_mode)) {
-    attributes |= attribute::kSystem;
-  }
-  if (!name.empty() && name[0] == '.') attributes |= attribute::kHidden;
-  if (read_only(path, st, user)) attributes |= attribute::kReadOnly;
-  return attributes;
-}
 
 // A long name as DOS spells it ("?" for what it cannot) against a pattern; printable ASCII is
 // its own spelling.

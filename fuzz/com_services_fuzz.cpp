@@ -1,5 +1,6 @@
-// The DOS and BIOS services a .COM program calls (interrupts 21h, 10h and 16h, buffered input,
-// the files of a small drive C:, the screen file's display loop), reached through com/'s own
+// The DOS and BIOS services a .COM program calls (interrupts 21h, 10h, 16h, 1Ah, 2Fh, 15h, 28h
+// and 33h, buffered input, the files and folders of a small drive C:, the screen file's display
+// loop), reached through com/'s own
 // session on the in-process machine, never a stand-in. An input is either a whole .COM image
 // (first byte even: the rest is the image, so a screen file or any program is a seed) or a
 // sequence of calls (first byte odd): each call sets AX, BX, CX, DX, SI and DI, with DX, SI and
@@ -7,10 +8,13 @@
 // AX the call before answered, such as a handle it opened), and raises its interrupt; keys
 // the input types are what the program reads. Every run has a step limit, so every input ends.
 // Whatever the input, the run must end with an exit word (a normal end or a break, or the
-// layer's stop, 255), and leave no descriptor of the host open. A name that climbs with ".."
+// layer's stop, 255), leave no descriptor of the host open, and leave the host's standard
+// handles where they were, whatever handle a call forced onto them. A name that climbs with ".."
 // stops at the drive's folder, so no input reaches the fuzzing machine's own files.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +35,7 @@ namespace {
 constexpr std::uint64_t kStepLimit = 50'000;
 constexpr std::size_t kCallSize = 12;
 constexpr std::size_t kMaxCalls = 48;
-constexpr std::uint8_t kServices[] = {0x21, 0x21, 0x10, 0x16};
+constexpr std::uint8_t kServices[] = {0x21, 0x21, 0x21, 0x10, 0x16, 0x1A, 0x2F, 0x15, 0x28, 0x33};
 
 struct Drive {
   testkit::ScopedVariable temporary{"TMPDIR", testkit::memory_folder()};
@@ -121,6 +125,13 @@ std::vector<std::uint8_t> program_of_calls(Input& in, std::string& keys) {
   return code;
 }
 
+// Which file a standard handle is, to tell that a run gave it back.
+std::pair<dev_t, ino_t> identity(int handle) {
+  struct stat st {};
+  if (fstat(handle, &st) != 0) return {0, 0};
+  return {st.st_dev, st.st_ino};
+}
+
 int lowest_free_descriptor() {
   const int probe = dup(0);
   if (probe >= 0) close(probe);
@@ -154,9 +165,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.step_limit = kStepLimit;
   options.native_display_loop = (mode & 4) == 0;
   const int free_before = lowest_free_descriptor();
+  const auto standard_before = std::array{identity(0), identity(1), identity(2)};
   const dos::DosResult<dos::ExitWord> word =
       com::run_com_image(machine.machine, image, "C:\\FUZZ.COM", "", options);
   if (!word.ok() || (*word >> 8) > 1) std::abort();
   if (lowest_free_descriptor() != free_before) std::abort();
+  if (std::array{identity(0), identity(1), identity(2)} != standard_before) std::abort();
   return 0;
 }
