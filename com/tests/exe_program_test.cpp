@@ -241,7 +241,7 @@ TEST_F(ExeProgramTest, ExecRunsChildrenInTheMemoryTheParentLeftFree) {
             " hello|C:\\LONGCH~1.COM|" + back + "002A "
             "exe=" + back + "0007 "
             "exe=" + back + "0007 "
-            "\r\nBAD.COM stopped: DOS function 4B01h is not available\r\n" + back + "00FF "
+            "\r\nBAD.COM stopped: INT 21h function 4B01h is not available\r\n" + back + "00FF "
             "^C\r\n" + back + "0100 "
             "0003 FFFF 1234 0FFE 0000 "  // path not found; the last exit word was handed out
             "0002 FFFF 1234 0FFE 0000 "  // file not found

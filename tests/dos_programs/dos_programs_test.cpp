@@ -48,9 +48,10 @@ void make_drive(const testkit::TempFolder& drive, const std::string& program) {
   std::string run = program;
   if (const std::optional<std::string> input = kept_file(program + ".in")) {
     drive.write("IN.TXT", *input);
-    run += " < IN.TXT";
+    run += "<IN.TXT";
   }
-  std::string batch = "@ECHO OFF\r\n" + run + " > OUT.TXT\r\n";
+  // No blank before a redirection: the program is given an empty command tail.
+  std::string batch = "@ECHO OFF\r\n" + run + ">OUT.TXT\r\n";
   for (int code = 0; code < 255; ++code) {
     batch += "IF ERRORLEVEL " + std::to_string(code) + " IF NOT ERRORLEVEL " +
              std::to_string(code + 1) + " ECHO exit " + std::to_string(code) + ">> OUT.TXT\r\n";

@@ -23,10 +23,10 @@ for program in "${programs[@]}"; do
   run="$program"
   if [[ -f "$expected/$program.in" ]]; then
     cp "$expected/$program.in" "$drive/IN.TXT"
-    run+=" < IN.TXT"
+    run+="<IN.TXT"
   fi
   {
-    printf '@ECHO OFF\r\n%s > OUT.TXT\r\n' "$run"
+    printf '@ECHO OFF\r\n%s>OUT.TXT\r\n' "$run"
     for ((code = 0; code < 255; code++)); do
       printf 'IF ERRORLEVEL %d IF NOT ERRORLEVEL %d ECHO exit %d>> OUT.TXT\r\n' "$code" "$((code + 1))" "$code"
     done
