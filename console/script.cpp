@@ -162,6 +162,11 @@ std::variant<Step, Error> parse_line(std::string_view line) {
   if (word == "wait") return parse_wait(rest);
   if (word == "timeout") return parse_timeout(rest);
   if (word == "dump") return parse_dump(rest);
+  if (word == "png") {
+    const std::string_view file = next_word(rest);
+    if (file.empty() || !rest.empty()) return Error{"png: FILE"};
+    return Step{Png{std::string(file)}};
+  }
   return Error{"unknown word: " + std::string(word)};
 }
 

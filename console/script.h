@@ -51,13 +51,19 @@ struct Dump {
   std::string file;  // empty: the dump output
   bool operator==(const Dump&) const = default;
 };
+// The screen as a picture, a PNG file.
+struct Png {
+  std::string file;
+  bool operator==(const Png&) const = default;
+};
 // A blank line or a comment.
 struct Nothing {
   bool operator==(const Nothing&) const = default;
 };
 
 using Step =
-    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, Timeout, Dump>;
+    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, Timeout, Dump,
+                 Png>;
 
 struct Error {
   std::string message;

@@ -34,6 +34,7 @@ TEST(ScriptLine, WordsGiveTheirSteps) {
       {"dump attributes", Dump{true, ""}},
       {"dump attributes out.txt", Dump{true, "out.txt"}},
       {"dump out.txt\r", Dump{false, "out.txt"}},
+      {"png menu.png", Png{"menu.png"}},
   };
   for (const auto& c : cases) {
     const auto parsed = parse_line(c.line);
@@ -47,7 +48,8 @@ TEST(ScriptLine, MistakesAreRefused) {
                                 "wait row 26 x", "wait row x y", "wait row 3", "wait screen",
                                 "wait match (", "wait exit now",
                                 "wait bells", "wait bells -1", "wait bells 2x", "timeout", "timeout 0",
-                                "timeout -1", "timeout 5s", "timeout nan", "dump a b"}) {
+                                "timeout -1", "timeout 5s", "timeout nan", "dump a b", "png",
+                                "png a.png b.png"}) {
     EXPECT_TRUE(std::holds_alternative<Error>(parse_line(line))) << line;
   }
 }
