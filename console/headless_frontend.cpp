@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -73,7 +74,7 @@ void HeadlessFrontend::attach(ConsoleHost& host) {
 
 std::optional<Clock::time_point> HeadlessFrontend::deadline() const {
   std::optional<Clock::time_point> due;
-  for (const auto& when : {pause_until_, wait_until_, frame_due_}) {
+  for (const auto& when : {pause_until_, wait_until_, frame_due_, still_due_}) {
     if (when && (!due || *when < *due)) due = when;
   }
   return due;
@@ -117,6 +118,25 @@ void HeadlessFrontend::tick() {
   record_frame(false);
 }
 
+void HeadlessFrontend::look_for_changes(Clock::time_point now) {
+  const auto* still = std::get_if<script::WaitStill>(&*waiting_);
+  if (still == nullptr) return;
+  const screen::ScreenModel& screen = host_->screen();
+  const std::size_t cells = static_cast<std::size_t>(screen.rows()) * screen::kColumns;
+  bool changed = seen_cells_.size() != cells || seen_cursor_ != screen.cursor();
+  seen_cells_.resize(cells);
+  for (int r = 0; r < screen.rows(); ++r) {
+    const auto row = screen.row_cells(r);
+    const auto seen = seen_cells_.begin() + static_cast<std::ptrdiff_t>(r) * screen::kColumns;
+    if (!std::equal(row.begin(), row.end(), seen)) {
+      std::copy(row.begin(), row.end(), seen);
+      changed = true;
+    }
+  }
+  seen_cursor_ = screen.cursor();
+  if (changed) still_due_ = now + still->quiet;
+}
+
 void HeadlessFrontend::record_frame(bool last) {
   if (recorder_ == nullptr || host_ == nullptr) return;
   const auto now = Clock::now();
@@ -145,9 +165,11 @@ void HeadlessFrontend::advance() {
   while (true) {
     if (waiting_) {
       if (rang_past(*waiting_)) return;
+      look_for_changes(now);
       if (wait_satisfied(*waiting_)) {
         waiting_.reset();
         wait_until_.reset();
+        still_due_.reset();
       } else if (!host_->running() || now >= *wait_until_) {
         fail(124, "timed out waiting for " + waiting_text_);
         return;
@@ -163,6 +185,12 @@ void HeadlessFrontend::advance() {
     if (!carry_out(step)) {
       waiting_ = std::move(step);
       wait_until_ = now + bound_;
+      if (const auto* still = std::get_if<script::WaitStill>(&*waiting_)) {
+        // Stillness is counted from the wait's start at the earliest.
+        seen_cells_.clear();
+        look_for_changes(now);
+        still_due_ = now + still->quiet;
+      }
       continue;
     }
     if (pause_until_) return;
@@ -227,6 +255,10 @@ bool HeadlessFrontend::wait_satisfied(const Step& step) const {
     return false;
   }
   if (std::holds_alternative<script::WaitExit>(step)) return !host_->running();
+  if (std::holds_alternative<script::WaitStill>(step)) {
+    // An ended command draws nothing more.
+    return !host_->running() || (still_due_ && Clock::now() >= *still_due_);
+  }
   if (const auto* bells = std::get_if<script::WaitBells>(&step)) {
     return screen.bell_count() >= bells->count;
   }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/cast_recorder.h"
 #include "console/console_host.h"
@@ -59,6 +60,8 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   // A bell wait that the screen has rung past fails the script; answers whether it did.
   bool rang_past(const Step& step);
   void fail(int code, const std::string& why);
+  // While a `wait still` waits: whether the screen changed since it last looked, and when.
+  void look_for_changes(Clock::time_point now);
   // A frame for the recording when one is due (`last`: now, whatever the interval).
   void record_frame(bool last);
 
@@ -76,6 +79,10 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   std::optional<Clock::time_point> wait_until_;
   std::optional<Clock::time_point> pause_until_;
   std::optional<int> failure_;
+  // The screen as a `wait still` last saw it, and when it last changed.
+  std::vector<screen::Cell> seen_cells_;
+  screen::CursorPos seen_cursor_{};
+  std::optional<Clock::time_point> still_due_;
   CastRecorder* recorder_ = nullptr;
   Renderer cast_renderer_;
   int cast_bells_ = 0;

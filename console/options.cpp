@@ -65,13 +65,15 @@ Options:
 
 Script words, one a line:
   keys NAME...        keys by name (Enter Escape Tab S-Tab BSpace Up Down Left Right Home
-                      End PageUp PageDown Insert Delete F1-F12 C-a..C-z C-\) or literal text
+                      End PageUp PageDown Insert Delete F1-F12 C-a..C-z C-\ M-x for Alt-x) or
+                      literal text
   type TEXT           the rest of the line, typed
   wait row R TEXT     until row R (from 1) holds TEXT
   wait screen TEXT    until some row holds TEXT
   wait match REGEX    until some row matches REGEX
   wait exit           until COMMAND has ended
   wait bells N        until the screen has rung N bells in all (one more fails)
+  wait still SECONDS  until the screen and cursor have not changed for SECONDS
   timeout SECONDS     the bound of the waits that follow (20 at first)
   dump [attributes] [FILE]   the screen now
   png FILE            the screen now, as a PNG picture

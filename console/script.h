@@ -42,6 +42,12 @@ struct WaitBells {
   int count;
   bool operator==(const WaitBells&) const = default;
 };
+// Until the screen (its cells and the cursor) has not changed for this long: the program has
+// finished drawing, however many writes it took.
+struct WaitStill {
+  std::chrono::milliseconds quiet;
+  bool operator==(const WaitStill&) const = default;
+};
 struct Timeout {
   std::chrono::milliseconds bound;
   bool operator==(const Timeout&) const = default;
@@ -62,8 +68,8 @@ struct Nothing {
 };
 
 using Step =
-    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, Timeout, Dump,
-                 Png>;
+    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, WaitStill,
+                 Timeout, Dump, Png>;
 
 struct Error {
   std::string message;
@@ -73,7 +79,7 @@ struct Error {
 std::variant<Step, Error> parse_line(std::string_view line);
 
 // The bytes a terminal sends for a key named as the script names it (Enter, Escape, Up, F1,
-// C-a, ...); nothing for a name that is not a key's.
+// C-a, M-0, ...); nothing for a name that is not a key's.
 std::optional<std::string> key_bytes(std::string_view name);
 
 }  // namespace console::script
