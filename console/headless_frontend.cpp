@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "console/screen_files.h"
 #include "console/script_pattern.h"
 
 namespace console {
@@ -17,6 +19,9 @@ namespace {
 // A lone Esc needs this long to itself before the next key, longer than any key decoder waits
 // for the rest of a sequence.
 constexpr std::chrono::milliseconds kEscapePause{120};
+
+// A flood of bells rings at most this often a frame, as in the user's terminal.
+constexpr int kMostBellsPerFrame = 3;
 
 std::string row_text(const screen::ScreenModel& screen, int row) {
   std::string text = screen.row_text(row);
@@ -68,8 +73,11 @@ void HeadlessFrontend::attach(ConsoleHost& host) {
 }
 
 std::optional<Clock::time_point> HeadlessFrontend::deadline() const {
-  if (pause_until_ && wait_until_) return std::min(*pause_until_, *wait_until_);
-  return pause_until_ ? pause_until_ : wait_until_;
+  std::optional<Clock::time_point> due;
+  for (const auto& when : {pause_until_, wait_until_, frame_due_, still_due_}) {
+    if (when && (!due || *when < *due)) due = when;
+  }
+  return due;
 }
 
 void HeadlessFrontend::ready(short) {
@@ -105,7 +113,47 @@ void HeadlessFrontend::script_ended() {
   script_open_ = false;
 }
 
-void HeadlessFrontend::tick() { advance(); }
+void HeadlessFrontend::tick() {
+  advance();
+  record_frame(false);
+}
+
+void HeadlessFrontend::look_for_changes(Clock::time_point now) {
+  const auto* still = std::get_if<script::WaitStill>(&*waiting_);
+  if (still == nullptr) return;
+  const screen::ScreenModel& screen = host_->screen();
+  const std::size_t cells = static_cast<std::size_t>(screen.rows()) * screen::kColumns;
+  bool changed = seen_cells_.size() != cells || seen_cursor_ != screen.cursor();
+  seen_cells_.resize(cells);
+  for (int r = 0; r < screen.rows(); ++r) {
+    const auto row = screen.row_cells(r);
+    const auto seen = seen_cells_.begin() + static_cast<std::ptrdiff_t>(r) * screen::kColumns;
+    if (!std::equal(row.begin(), row.end(), seen)) {
+      std::copy(row.begin(), row.end(), seen);
+      changed = true;
+    }
+  }
+  seen_cursor_ = screen.cursor();
+  if (changed) still_due_ = now + still->quiet;
+}
+
+void HeadlessFrontend::record_frame(bool last) {
+  if (recorder_ == nullptr || host_ == nullptr) return;
+  const auto now = Clock::now();
+  if (!last && now - last_frame_ < kFrameInterval) {
+    frame_due_ = last_frame_ + kFrameInterval;
+    return;
+  }
+  frame_due_.reset();
+  screen::ScreenModel& screen = host_->screen();
+  std::string frame = cast_renderer_.frame(screen, screen.take_damage(), screen.cursor());
+  const int bells = screen.bell_count();
+  frame.append(static_cast<std::size_t>(std::min(bells - cast_bells_, kMostBellsPerFrame)), '\a');
+  cast_bells_ = bells;
+  if (frame.empty()) return;
+  recorder_->output(frame);
+  last_frame_ = now;
+}
 
 void HeadlessFrontend::advance() {
   if (host_ == nullptr || failure_) return;
@@ -117,9 +165,11 @@ void HeadlessFrontend::advance() {
   while (true) {
     if (waiting_) {
       if (rang_past(*waiting_)) return;
+      look_for_changes(now);
       if (wait_satisfied(*waiting_)) {
         waiting_.reset();
         wait_until_.reset();
+        still_due_.reset();
       } else if (!host_->running() || now >= *wait_until_) {
         fail(124, "timed out waiting for " + waiting_text_);
         return;
@@ -135,6 +185,12 @@ void HeadlessFrontend::advance() {
     if (!carry_out(step)) {
       waiting_ = std::move(step);
       wait_until_ = now + bound_;
+      if (const auto* still = std::get_if<script::WaitStill>(&*waiting_)) {
+        // Stillness is counted from the wait's start at the earliest.
+        seen_cells_.clear();
+        look_for_changes(now);
+        still_due_ = now + still->quiet;
+      }
       continue;
     }
     if (pause_until_) return;
@@ -161,15 +217,15 @@ bool HeadlessFrontend::carry_out(const Step& step) {
     const std::string text = screen_dump(host_->screen(), dump->attributes);
     if (dump->file.empty()) {
       dump_ << text << std::flush;
-    } else {
-      // Whole or not at all: a reader waiting for the file never sees half a screen.
-      const std::string part = dump->file + ".part";
-      std::ofstream file(part, std::ios::binary | std::ios::trunc);
-      file << text;
-      file.close();
-      if (!file || std::rename(part.c_str(), dump->file.c_str()) != 0) {
-        fail(2, "cannot write the dump file " + dump->file);
-      }
+    } else if (!write_whole_file(dump->file, text)) {
+      fail(2, "cannot write the dump file " + dump->file);
+    }
+    return true;
+  }
+  if (const auto* png = std::get_if<script::Png>(&step)) {
+    host_->take_waiting_output();
+    if (!write_screen_png(host_->screen(), png->file)) {
+      fail(2, "cannot write the picture " + png->file);
     }
     return true;
   }
@@ -199,6 +255,10 @@ bool HeadlessFrontend::wait_satisfied(const Step& step) const {
     return false;
   }
   if (std::holds_alternative<script::WaitExit>(step)) return !host_->running();
+  if (std::holds_alternative<script::WaitStill>(step)) {
+    // An ended command draws nothing more.
+    return !host_->running() || (still_due_ && Clock::now() >= *still_due_);
+  }
   if (const auto* bells = std::get_if<script::WaitBells>(&step)) {
     return screen.bell_count() >= bells->count;
   }

@@ -3,15 +3,19 @@
 // shows something, has rung a number of bells, or the command has ended; the screen is written
 // out as text on request and at the end. A wait that runs out, a bell wait the screen rings
 // past, or a command that outlives its script by the time bound, ends the command and the host
-// with exit code 124.
+// with exit code 124. A recording of a headless run holds what a terminal of 80 x 25 would have
+// shown, frame by frame as the user's terminal gets them.
 #pragma once
 
 #include <chrono>
 #include <deque>
 #include <ostream>
 #include <string>
+#include <vector>
 
+#include "console/cast_recorder.h"
 #include "console/console_host.h"
+#include "console/renderer.h"
 #include "console/script.h"
 
 namespace console {
@@ -26,6 +30,9 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   // the dumps that name no file and the last screen.
   HeadlessFrontend(int script_fd, std::ostream& dump, bool attributes);
 
+  // Frames go to `recorder` from the start on.
+  void record_into(CastRecorder& recorder) { recorder_ = &recorder; }
+
   void attach(ConsoleHost& host) override;
   std::optional<Clock::time_point> deadline() const override;
   void tick() override;
@@ -34,6 +41,8 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   std::optional<int> failure() const { return failure_; }
   // The last screen, to the dump output.
   void final_dump();
+  // The last screen, to the recording.
+  void final_frame() { record_frame(true); }
 
  private:
   using Step = script::Step;
@@ -51,6 +60,10 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   // A bell wait that the screen has rung past fails the script; answers whether it did.
   bool rang_past(const Step& step);
   void fail(int code, const std::string& why);
+  // While a `wait still` waits: whether the screen changed since it last looked, and when.
+  void look_for_changes(Clock::time_point now);
+  // A frame for the recording when one is due (`last`: now, whatever the interval).
+  void record_frame(bool last);
 
   int script_fd_;
   bool script_open_;
@@ -66,6 +79,15 @@ class HeadlessFrontend final : public Frontend, private FdWatch {
   std::optional<Clock::time_point> wait_until_;
   std::optional<Clock::time_point> pause_until_;
   std::optional<int> failure_;
+  // The screen as a `wait still` last saw it, and when it last changed.
+  std::vector<screen::Cell> seen_cells_;
+  screen::CursorPos seen_cursor_{};
+  std::optional<Clock::time_point> still_due_;
+  CastRecorder* recorder_ = nullptr;
+  Renderer cast_renderer_;
+  int cast_bells_ = 0;
+  Clock::time_point last_frame_{};
+  std::optional<Clock::time_point> frame_due_;
 };
 
 }  // namespace console

@@ -6,17 +6,39 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
+#include "console/cast_recorder.h"
 #include "console/console_host.h"
 #include "console/dump_output.h"
 #include "console/headless_frontend.h"
 #include "console/options.h"
+#include "console/screen_files.h"
 #include "console/signals.h"
 #include "console/terminal_frontend.h"
 
 extern char** environ;
 
 namespace {
+
+// The recording asked for, of a terminal of this size; none when not asked for. Throws when
+// the file cannot be made.
+std::unique_ptr<console::CastRecorder> make_recorder(const std::string& file, int rows,
+                                                     int columns) {
+  if (file.empty()) return nullptr;
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) throw std::runtime_error("cannot write the recording " + file);
+  return std::make_unique<console::CastRecorder>(fd, columns, rows,
+                                                 console::cast_timestamp(getenv("SOURCE_DATE_EPOCH")));
+}
+
+// Says so when the recording lost bytes on the way to its file.
+void close_recording(std::unique_ptr<console::CastRecorder>& recorder, const std::string& file) {
+  if (recorder && !recorder->flush()) {
+    std::cerr << "dosdeck: the recording " << file << " could not be written whole\n";
+  }
+  recorder.reset();
+}
 
 int run_headless(const console::Options& options, const std::vector<std::string>& command,
                  const std::vector<std::string>& environment) {
@@ -38,6 +60,7 @@ int run_headless(const console::Options& options, const std::vector<std::string>
       return 2;
     }
   }
+  auto recorder = make_recorder(options.record, screen::kModeRows, screen::kColumns);
   std::optional<int> signal;
   std::optional<int> failure;
   int code = 0;
@@ -47,6 +70,7 @@ int run_headless(const console::Options& options, const std::vector<std::string>
     std::ostream to_standard_output(&standard_output);
     console::HeadlessFrontend frontend(
         script_fd, options.dump.empty() ? to_standard_output : dump_file, options.attributes);
+    if (recorder) frontend.record_into(*recorder);
     console::ConsoleHost host(frontend);
     try {
       host.start(command, environment);
@@ -56,16 +80,22 @@ int run_headless(const console::Options& options, const std::vector<std::string>
       return 127;
     }
     frontend.final_dump();
+    frontend.final_frame();
+    if (!options.png.empty() && !console::write_screen_png(host.screen(), options.png)) {
+      std::cerr << "dosdeck: cannot write the picture " << options.png << "\n";
+      code = 2;
+    }
     signal = host.ending_signal();
     // One that came after the loop had ended, while the last dump waited for its reader.
     if (!signal) signal = console::pending_end_signal();
     failure = frontend.failure();
   }
+  close_recording(recorder, options.record);
   if (signal) console::end_by_signal(*signal);
   return failure.value_or(code);
 }
 
-int run_in_terminal(const std::vector<std::string>& command,
+int run_in_terminal(const console::Options& options, const std::vector<std::string>& command,
                     const std::vector<std::string>& environment) {
   int in = STDIN_FILENO;
   int out = STDOUT_FILENO;
@@ -76,10 +106,12 @@ int run_in_terminal(const std::vector<std::string>& command,
       return 2;
     }
   }
+  const auto [rows, columns] = console::terminal_size(out);
+  auto recorder = make_recorder(options.record, rows, columns);
   std::optional<int> signal;
   int code = 0;
   {
-    console::TerminalFrontend frontend(in, out);
+    console::TerminalFrontend frontend(in, out, recorder.get());
     console::ConsoleHost host(frontend);
     try {
       host.start(command, environment);
@@ -91,6 +123,7 @@ int run_in_terminal(const std::vector<std::string>& command,
     }
     signal = host.ending_signal();
   }
+  close_recording(recorder, options.record);
   if (signal) console::end_by_signal(*signal);
   return code;
 }
@@ -124,7 +157,7 @@ int main(int argc, char** argv) {
 
   try {
     return options.headless ? run_headless(options, command, environment)
-                            : run_in_terminal(command, environment);
+                            : run_in_terminal(options, command, environment);
   } catch (const std::exception& error) {
     std::cerr << "dosdeck: " << error.what() << "\n";
     return 1;

@@ -13,6 +13,8 @@ struct Options {
   std::string script;  // empty: none; "-": standard input
   std::string dump;    // empty: standard output
   bool attributes = false;
+  std::string png;     // empty: none; else the last screen as a picture (headless)
+  std::string record;  // empty: none; else what is drawn, as an asciicast file
   std::vector<std::string> command;  // empty: the suite's interpreter
 };
 

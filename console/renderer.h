@@ -11,6 +11,7 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +21,10 @@
 #include "screen/screen_model.h"
 
 namespace console {
+
+// A frame at most this often while the program writes: a flood of output costs one frame per
+// interval, not one per read.
+inline constexpr std::chrono::milliseconds kFrameInterval{16};
 
 class Renderer {
  public:

@@ -64,6 +64,23 @@ std::variant<Step, Error> parse_keys(std::string_view rest) {
   return Step{keys};
 }
 
+// A number of seconds, more than none and at most a day, to the millisecond.
+std::optional<std::chrono::milliseconds> parse_seconds(std::string_view rest) {
+  double seconds = 0;
+  const std::string text(rest);
+  std::size_t used = 0;
+  try {
+    seconds = std::stod(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used == 0 || used != text.size() || !std::isfinite(seconds) || seconds <= 0 ||
+      seconds > 86400) {
+    return std::nullopt;
+  }
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
 std::variant<Step, Error> parse_wait(std::string_view rest) {
   const std::string_view what = next_word(rest);
   if (what == "row") {
@@ -97,23 +114,18 @@ std::variant<Step, Error> parse_wait(std::string_view rest) {
     }
     return Step{WaitBells{count}};
   }
-  return Error{"wait: row R TEXT, screen TEXT, match REGEX, exit or bells N"};
+  if (what == "still") {
+    const auto quiet = parse_seconds(rest);
+    if (!quiet) return Error{"wait still: a number of seconds is needed"};
+    return Step{WaitStill{*quiet}};
+  }
+  return Error{"wait: row R TEXT, screen TEXT, match REGEX, exit, bells N or still SECONDS"};
 }
 
 std::variant<Step, Error> parse_timeout(std::string_view rest) {
-  double seconds = 0;
-  const std::string text(rest);
-  std::size_t used = 0;
-  try {
-    seconds = std::stod(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used == 0 || used != text.size() || !std::isfinite(seconds) || seconds <= 0 ||
-      seconds > 86400) {
-    return Error{"timeout: a number of seconds is needed"};
-  }
-  return Step{Timeout{std::chrono::milliseconds(static_cast<long long>(seconds * 1000))}};
+  const auto bound = parse_seconds(rest);
+  if (!bound) return Error{"timeout: a number of seconds is needed"};
+  return Step{Timeout{*bound}};
 }
 
 std::variant<Step, Error> parse_dump(std::string_view rest) {
@@ -133,6 +145,10 @@ std::variant<Step, Error> parse_dump(std::string_view rest) {
 std::optional<std::string> key_bytes(std::string_view name) {
   for (const auto& key : kNamedKeys) {
     if (key.name == name) return std::string(key.bytes);
+  }
+  // Alt with a character (M-0 is GRABKEEP's hot key), as a terminal sends it: Esc first.
+  if (name.size() == 3 && name.starts_with("M-") && name[2] > ' ' && name[2] < 0x7F) {
+    return std::string{'\x1b', name[2]};
   }
   // C-a to C-z, and C-[ C-] C-^ C-_ with them.
   if (name.size() == 3 && name.starts_with("C-")) {
@@ -162,6 +178,11 @@ std::variant<Step, Error> parse_line(std::string_view line) {
   if (word == "wait") return parse_wait(rest);
   if (word == "timeout") return parse_timeout(rest);
   if (word == "dump") return parse_dump(rest);
+  if (word == "png") {
+    const std::string_view file = next_word(rest);
+    if (file.empty() || !rest.empty()) return Error{"png: FILE"};
+    return Step{Png{std::string(file)}};
+  }
   return Error{"unknown word: " + std::string(word)};
 }
 

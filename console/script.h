@@ -42,6 +42,12 @@ struct WaitBells {
   int count;
   bool operator==(const WaitBells&) const = default;
 };
+// Until the screen (its cells and the cursor) has not changed for this long: the program has
+// finished drawing, however many writes it took.
+struct WaitStill {
+  std::chrono::milliseconds quiet;
+  bool operator==(const WaitStill&) const = default;
+};
 struct Timeout {
   std::chrono::milliseconds bound;
   bool operator==(const Timeout&) const = default;
@@ -51,13 +57,19 @@ struct Dump {
   std::string file;  // empty: the dump output
   bool operator==(const Dump&) const = default;
 };
+// The screen as a picture, a PNG file.
+struct Png {
+  std::string file;
+  bool operator==(const Png&) const = default;
+};
 // A blank line or a comment.
 struct Nothing {
   bool operator==(const Nothing&) const = default;
 };
 
 using Step =
-    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, Timeout, Dump>;
+    std::variant<Nothing, Keys, WaitRow, WaitScreen, WaitMatch, WaitExit, WaitBells, WaitStill,
+                 Timeout, Dump, Png>;
 
 struct Error {
   std::string message;
@@ -67,7 +79,7 @@ struct Error {
 std::variant<Step, Error> parse_line(std::string_view line);
 
 // The bytes a terminal sends for a key named as the script names it (Enter, Escape, Up, F1,
-// C-a, ...); nothing for a name that is not a key's.
+// C-a, M-0, ...); nothing for a name that is not a key's.
 std::optional<std::string> key_bytes(std::string_view name);
 
 }  // namespace console::script

@@ -14,10 +14,6 @@
 namespace console {
 namespace {
 
-// A frame at most this often while the program writes: a flood of output costs one frame per
-// interval, not one per read.
-constexpr std::chrono::milliseconds kFrameInterval{16};
-
 constexpr std::string_view kEnter = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr std::string_view kLeave = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
@@ -41,8 +37,11 @@ class TerminalFrontend::OutputWatch final : public FdWatch {
   TerminalFrontend& frontend_;
 };
 
-TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), output_watch_(std::make_unique<OutputWatch>(*this)) {
+TerminalFrontend::TerminalFrontend(int input_fd, int output_fd, CastRecorder* recorder)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      recorder_(recorder),
+      output_watch_(std::make_unique<OutputWatch>(*this)) {
   write_fd_ = output_fd_;
   if (const char* device = isatty(output_fd_) ? ttyname(output_fd_) : nullptr) {
     own_output_fd_ = open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -119,6 +118,10 @@ void TerminalFrontend::tick() {
 
 void TerminalFrontend::resized() {
   read_size();
+  if (recorder_ != nullptr) {
+    const auto [rows, columns] = terminal_size(output_fd_);
+    recorder_->resized(columns, rows);
+  }
   redraw_ = true;
   frame_due_ = Clock::now();
 }
@@ -136,13 +139,17 @@ void TerminalFrontend::ready(short revents) {
   input_open_ = false;
 }
 
-void TerminalFrontend::read_size() {
+std::pair<int, int> terminal_size(int fd) {
   winsize size{};
-  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    renderer_.resize(size.ws_row, size.ws_col);
-  } else {
-    renderer_.resize(screen::kModeRows, screen::kColumns);
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
   }
+  return {screen::kModeRows, screen::kColumns};
+}
+
+void TerminalFrontend::read_size() {
+  const auto [rows, columns] = terminal_size(output_fd_);
+  renderer_.resize(rows, columns);
 }
 
 bool TerminalFrontend::draw() {
@@ -161,6 +168,7 @@ bool TerminalFrontend::draw() {
 }
 
 void TerminalFrontend::write_out(std::string_view bytes) {
+  if (recorder_ != nullptr) recorder_->output(bytes);
   unsent_.append(bytes);
   flush();
 }

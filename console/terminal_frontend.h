@@ -7,7 +7,8 @@
 // session nobody reads) leaves the rest of a frame waiting in the host, and no new frame is
 // made until it has gone, so the host goes on serving signals and programs. The screen's
 // changes meanwhile are drawn by the next frame. On the way out the host waits a second at
-// most for the terminal to take its last bytes.
+// most for the terminal to take its last bytes. A recorder, when given, gets every byte written
+// for the terminal (and its changes of size), never a key.
 #pragma once
 
 #include <termios.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "console/cast_recorder.h"
 #include "console/console_host.h"
 #include "console/renderer.h"
 
@@ -22,8 +24,9 @@ namespace console {
 
 class TerminalFrontend final : public Frontend, private FdWatch {
  public:
-  // The terminal on `input_fd` and `output_fd` (the same device, or two ends of it).
-  TerminalFrontend(int input_fd, int output_fd);
+  // The terminal on `input_fd` and `output_fd` (the same device, or two ends of it); what is
+  // written to it also goes to `recorder` when there is one.
+  TerminalFrontend(int input_fd, int output_fd, CastRecorder* recorder = nullptr);
   ~TerminalFrontend() override;
   TerminalFrontend(const TerminalFrontend&) = delete;
   TerminalFrontend& operator=(const TerminalFrontend&) = delete;
@@ -55,6 +58,7 @@ class TerminalFrontend final : public Frontend, private FdWatch {
 
   int input_fd_;
   int output_fd_;
+  CastRecorder* recorder_;
   // The terminal opened again for writing without blocking: its own open file, so the
   // non-blocking mode never reaches the shell that shares the user's. -1: written through
   // output_fd_, made non-blocking for the host's life.
@@ -74,5 +78,8 @@ class TerminalFrontend final : public Frontend, private FdWatch {
   Clock::time_point last_frame_{};
   std::optional<Clock::time_point> frame_due_;
 };
+
+// The terminal's size on `fd` as rows and columns; 25 x 80 when it cannot tell.
+std::pair<int, int> terminal_size(int fd);
 
 }  // namespace console

@@ -1,5 +1,5 @@
 // SystemClock: the DOS clock read from the host's clock in local time, hundredths included, as
-// DOS functions 2Ah and 2Ch give them.
+// DOS functions 2Ah and 2Ch give them; DOSDECK_CLOCK sets where it starts.
 #pragma once
 
 #include "dos/clock.h"

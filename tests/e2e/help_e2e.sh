@@ -62,7 +62,7 @@ tooldeck-plain|
 dosdeck-command|[/C LINE]
 TABLE
 # The console host reads its own options.
-ask "Usage: dosdeck [COMMAND [ARGUMENT...]]" dosdeck --help
+ask "Usage: dosdeck [--record FILE] [COMMAND [ARGUMENT...]]" dosdeck --help
 ask "dosdeck $version" dosdeck --version
 
 # The interpreter also takes DOS's /?; COMMAND inside it is answered by the interpreter that

@@ -33,3 +33,9 @@ mkdir src dst
 echo copied > src/A2.TXT
 printf 'src/A2.TXT\ndst\n' | setsid -w "$bin/nuvex" 2> err.txt || fail "NUVEX from a pipe ended with $?"
 cmp src/A2.TXT dst/A2.TXT || fail "the piped answers did not copy the file"
+
+# A clock set by DOSDECK_CLOCK shows that moment at the start and runs on from it.
+printf '\r\n' | DOSDECK_CLOCK=1767259800 TZ=UTC "$bin/dosdeck-command" /C time > out.txt
+grep -qa '^Current time is  9:30:0[0-4]' out.txt || fail "DOSDECK_CLOCK: $(head -1 out.txt)"
+printf '\r\n' | DOSDECK_CLOCK=1767259800 TZ=UTC "$bin/dosdeck-command" /C date > out.txt
+grep -qa '^Current date is Thu 01-01-2026' out.txt || fail "DOSDECK_CLOCK's date: $(head -1 out.txt)"

@@ -1,0 +1,2 @@
+# TOOLDECK, the menu, over its background screen file DECKMASK.COM.
+tooldeck
