@@ -1,19 +1,25 @@
 // Build step: the PC's character generator for pictures of the screen, taken from a Linux
 // console font. Every code page 437 byte gets the glyph the font's Unicode table names for that
-// byte's character (or, in a font without a table, the glyph at the byte's own place), and the
-// 256 glyphs of 8 x 16 dots are written as a C++ table that picture/ compiles in. A font that
-// is not 8 x 16 or lacks a character of the code page stops the build, naming what is missing.
+// byte's character (or, in a font without a table, the glyph at the byte's own place), or where
+// the font has none, the one drawn for it in the drawings file (tools/pc_glyph_drawings.txt);
+// the 256 glyphs of 8 x 16 dots are written as a C++ table that picture/ compiles in. A font
+// that is not 8 x 16, or a character neither it nor the drawings have, stops the build, naming
+// what is missing.
 #include <zlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <span>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "screen/cp437.h"
+#include "tools/glyph_drawings.h"
 #include "tools/psf_font.h"
 
 namespace {
@@ -46,10 +52,22 @@ std::string hex(unsigned value, int digits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::cerr << "usage: make_pc_font FONT.psf[.gz] FONT-NAME GLYPHS.cpp\n";
+  if (argc != 5) {
+    std::cerr << "usage: make_pc_font FONT.psf[.gz] FONT-NAME DRAWINGS.txt GLYPHS.cpp\n";
     return 2;
   }
+  std::ifstream drawings_file(argv[3], std::ios::binary);
+  const std::string drawings_text{std::istreambuf_iterator<char>(drawings_file), {}};
+  if (!drawings_file) {
+    std::cerr << argv[3] << ": cannot be read\n";
+    return 1;
+  }
+  auto drawings = tools::parse_glyph_drawings(drawings_text);
+  if (const auto* why = std::get_if<std::string>(&drawings)) {
+    std::cerr << argv[3] << ": " << *why << "\n";
+    return 1;
+  }
+  const std::map<char32_t, tools::DrawnGlyph>& drawn = std::get<0>(drawings);
   const char* path = argv[1];
   std::vector<std::uint8_t> bytes;
   if (!read_font_file(path, bytes)) {
@@ -68,6 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::array<std::size_t, 256> chosen{};
+  std::array<const tools::DrawnGlyph*, 256> drawn_for{};
   std::string missing;
   for (int byte = 0; byte < 256; ++byte) {
     const char32_t code_point = screen::cp437::to_unicode(static_cast<std::uint8_t>(byte));
@@ -80,13 +99,16 @@ int main(int argc, char** argv) {
       chosen[static_cast<std::size_t>(byte)] = static_cast<std::size_t>(byte);
     } else if (const auto found = font.glyph_of.find(code_point); found != font.glyph_of.end()) {
       chosen[static_cast<std::size_t>(byte)] = found->second;
+    } else if (const auto own = drawn.find(code_point); own != drawn.end()) {
+      drawn_for[static_cast<std::size_t>(byte)] = &own->second;
     } else {
       missing += " U+";
       missing += hex(static_cast<unsigned>(code_point), 4);
     }
   }
   if (!missing.empty()) {
-    std::cerr << path << ": no glyph for these characters of code page 437:" << missing << "\n";
+    std::cerr << path << ": no glyph, and none drawn in " << argv[3]
+              << ", for these characters of code page 437:" << missing << "\n";
     return 1;
   }
 
@@ -98,7 +120,9 @@ int main(int argc, char** argv) {
   out += "\";\n\nconst std::array<Glyph, 256> kPcFont = {{\n";
   for (int byte = 0; byte < 256; ++byte) {
     out += "    {";
-    const auto glyph = font.glyph(chosen[static_cast<std::size_t>(byte)]);
+    const tools::DrawnGlyph* own = drawn_for[static_cast<std::size_t>(byte)];
+    const auto glyph =
+        own != nullptr ? std::span<const std::uint8_t>(*own) : font.glyph(chosen[static_cast<std::size_t>(byte)]);
     for (std::size_t row = 0; row < glyph.size(); ++row) {
       if (row != 0) out += ", ";
       out += "0x";
@@ -106,17 +130,17 @@ int main(int argc, char** argv) {
     }
     out += "},  // ";
     out += hex(static_cast<unsigned>(byte), 2);
-    out += "h\n";
+    out += own != nullptr ? "h, drawn\n" : "h\n";
   }
   out += "}};\n\n}  // namespace picture\n";
 
   // Whole or not at all, so a build stopped half way never compiles half a table.
-  const std::string part = std::string(argv[3]) + ".part";
+  const std::string part = std::string(argv[4]) + ".part";
   std::ofstream file(part, std::ios::binary | std::ios::trunc);
   file << out;
   file.close();
-  if (!file || std::rename(part.c_str(), argv[3]) != 0) {
-    std::cerr << argv[3] << ": cannot be written\n";
+  if (!file || std::rename(part.c_str(), argv[4]) != 0) {
+    std::cerr << argv[4] << ": cannot be written\n";
     return 1;
   }
   return 0;
