@@ -102,13 +102,12 @@ bool ComSession::break_off_at_ctrl_c() {
   if (redirected_input) {
     // The keys are not the input then: looking at them must take no byte of the file or pipe.
     if (!machine.keyboard.take_break()) return false;
-    (void)end_by_break();
-    return true;
+  } else {
+    const ComKeys::Waiting waiting = keys.look();
+    if (waiting == ComKeys::Waiting::kNothing) return false;
+    if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return false;
+    (void)keys.read();
   }
-  const ComKeys::Waiting waiting = keys.look();
-  if (waiting == ComKeys::Waiting::kNothing) return false;
-  if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return false;
-  (void)keys.read();
   (void)end_by_break();
   return true;
 }
