@@ -5,6 +5,7 @@
 // are recorded and answered from a script; resident programs live in an in-process kit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -94,6 +95,9 @@ class RecordingConsole final : public dos::ConsoleDevice {
   const std::vector<std::string>& error_lines() const { return error_lines_; }
   void clear() { bytes_.clear(); }
   void set_redirected(bool redirected) { redirected_ = redirected; }
+  // For runs that may write without end (fuzzed programs): what comes past this many bytes
+  // is neither kept nor shown.
+  void set_limit(std::size_t bytes) { limit_ = bytes; }
   int writes() const { return writes_; }
   int flushes() const { return flushes_; }
 
@@ -115,6 +119,8 @@ class RecordingConsole final : public dos::ConsoleDevice {
   std::vector<std::string> error_lines_;
   int writes_ = 0;
   int flushes_ = 0;
+  std::size_t limit_ = SIZE_MAX;
+  std::size_t taken_ = 0;
 };
 
 // A screen row as ScreenModel::row_text reads it: 80 blank cells with glyphs (UTF-8) placed from
