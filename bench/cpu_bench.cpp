@@ -1,6 +1,7 @@
 // The 8086 interpreter's speed: instructions per second on tight loops of register work, of
-// memory operands, of a repeated string move, and on the screen file's display loop, which
-// traps to the owner once per byte shown. Items are steps (instructions and repetitions).
+// memory operands, of a repeated string move, of code that rewrites itself, and on the screen
+// file's display loop, which traps to the owner once per byte shown. Items are steps
+// (instructions and repetitions).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -74,6 +75,17 @@ void BM_RepeatedMove(benchmark::State& state) {
                      });
 }
 BENCHMARK(BM_RepeatedMove);
+
+// A loop that flips an instruction of its own at every pass, as unpackers and copy-protection
+// loops do: the cost of code that keeps its own page changing.
+void BM_CodeRewritingItself(benchmark::State& state) {
+  Bytes code{0x80, 0x36, 0x05, 0x01, 0x03};  // top: XOR BYTE [next],3
+  code.push_back(0x40);                      // next: INC AX, and INC BX every other pass
+  code.insert(code.end(), 20, 0x90);         // NOPs
+  code.insert(code.end(), {0xEB, 0xE4});     // JMP top
+  run_forever(state, code);
+}
+BENCHMARK(BM_CodeRewritingItself);
 
 // Appends each character written through INT 21h function 02h; ends at INT 20h.
 class CharacterSink : public cpu::InterruptHandler {

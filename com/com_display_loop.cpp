@@ -4,6 +4,8 @@
 // the instructions that follow (reading the mark, the test, INT 20h) run as ever and leave every
 // register as the whole loop would have. Only the count of steps differs.
 #include <array>
+#include <cstring>
+#include <vector>
 
 #include "com/com_session.h"
 
@@ -52,19 +54,17 @@ void finish_display_loop(cpu::Cpu& cpu, ComOutput& output,
   const cpu::Memory& memory = cpu.memory();
   // SI wraps within the segment as LODSB moves it; a segment without an end mark is left to
   // the instructions, which run on as under DOS, and searched only once.
-  std::uint32_t length = 0;
-  while (length < 0x10000 &&
-         memory.read8(ds, static_cast<std::uint16_t>(si + length)) != kEndMark) {
-    ++length;
-  }
-  if (length == 0x10000) {
+  std::vector<std::uint8_t> text = memory.read_block(cpu::Memory::linear(ds, si), 0x10000u - si);
+  const std::vector<std::uint8_t> wrapped = memory.read_block(cpu::Memory::linear(ds, 0), si);
+  text.insert(text.end(), wrapped.begin(), wrapped.end());
+  const void* mark = std::memchr(text.data(), kEndMark, text.size());
+  if (mark == nullptr) {
     endless = here;
     return;
   }
-  const std::uint32_t to_segment_end = 0x10000u - si;
-  const std::uint32_t first = length < to_segment_end ? length : to_segment_end;
-  output.put(memory.read_block(cpu::Memory::linear(ds, si), first));
-  if (first < length) output.put(memory.read_block(cpu::Memory::linear(ds, 0), length - first));
+  const auto length = static_cast<std::size_t>(static_cast<const std::uint8_t*>(mark) - text.data());
+  text.resize(length);
+  output.put(text);
   r[Reg::si] = static_cast<std::uint16_t>(si + length);
 }
 

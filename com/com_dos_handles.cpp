@@ -21,6 +21,7 @@ using cpu::TrapResult;
 
 // Device information words, as DOS gives them.
 namespace info {
+constexpr std::uint16_t kCharacterDriver = 0x8000;  // set on every character device's word
 constexpr std::uint16_t kDevice = 0x0080;
 constexpr std::uint16_t kConsoleInput = 0x0001;
 constexpr std::uint16_t kConsoleOutput = 0x0002;
@@ -29,9 +30,12 @@ constexpr std::uint16_t kSpecial = 0x0010;  // output through interrupt 29h
 constexpr std::uint16_t kRaw = 0x0020;
 constexpr std::uint16_t kNotEnded = 0x0040;    // a device: input not at its end
 constexpr std::uint16_t kNotWritten = 0x0040;  // a file: not written since it was opened
-constexpr std::uint16_t kConsole = 0x80D3;     // CON: both standard handles, special, not ended
-constexpr std::uint16_t kNulDevice = 0x8084;
-constexpr std::uint16_t kOtherDevice = 0x80C0;
+// CON: both standard handles, special, not ended (80D3h).
+constexpr std::uint16_t kConsole =
+    kCharacterDriver | kDevice | kNotEnded | kSpecial | kConsoleOutput | kConsoleInput;
+constexpr std::uint16_t kNulDevice = kCharacterDriver | kDevice | kNul;  // 8084h
+constexpr std::uint16_t kOtherDevice = kCharacterDriver | kDevice | kNotEnded;  // 80C0h
+static_assert(kConsole == 0x80D3 && kNulDevice == 0x8084 && kOtherDevice == 0x80C0);
 }  // namespace info
 
 bool is_null_device(const struct stat& st) {

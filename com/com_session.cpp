@@ -120,12 +120,12 @@ std::optional<cpu::TrapResult> ComSession::break_off_at_ctrl_c() {
   if (redirected_input) {
     // The keys are not the input then: looking at them must take no byte of the file or pipe.
     if (!machine.keyboard.take_break()) return std::nullopt;
-    return end_by_break();
+  } else {
+    const ComKeys::Waiting waiting = keys.look();
+    if (waiting == ComKeys::Waiting::kNothing) return std::nullopt;
+    if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return std::nullopt;
+    (void)keys.read();
   }
-  const ComKeys::Waiting waiting = keys.look();
-  if (waiting == ComKeys::Waiting::kNothing) return std::nullopt;
-  if (waiting == ComKeys::Waiting::kKey && keys.looked_key() != 0x03) return std::nullopt;
-  (void)keys.read();
   return end_by_break();
 }
 

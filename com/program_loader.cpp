@@ -60,6 +60,23 @@ void copy_module(cpu::Memory& memory, std::span<const std::uint8_t> file, const 
                      file.subspan(header.module_offset, end - header.module_offset));
 }
 
+struct ProgramBlock {
+  std::uint16_t psp = 0;
+  std::uint16_t paragraphs = 0;
+};
+
+// Every word a relocation names lies inside the program's memory: DOS patched wherever the
+// table said, over the next memory block's header or another program, and a file that asks
+// for that is damaged.
+bool relocations_inside(const ExeHeader& header, std::uint16_t load, const ProgramBlock& block) {
+  const std::uint32_t start = std::uint32_t{block.psp} * 16;
+  const std::uint32_t end = start + std::uint32_t{block.paragraphs} * 16;
+  return std::ranges::all_of(header.relocations, [&](const ExeRelocation& fix) {
+    const std::uint32_t at = (std::uint32_t{load} + fix.segment) * 16 + fix.offset;
+    return at >= start && at + 2 <= end;
+  });
+}
+
 void relocate(cpu::Memory& memory, const ExeHeader& header, std::uint16_t segment,
               std::uint16_t relocation) {
   for (const ExeRelocation& fix : header.relocations) {
@@ -67,11 +84,6 @@ void relocate(cpu::Memory& memory, const ExeHeader& header, std::uint16_t segmen
     memory.write16(at, fix.offset, static_cast<std::uint16_t>(memory.read16(at, fix.offset) + relocation));
   }
 }
-
-struct ProgramBlock {
-  std::uint16_t psp = 0;
-  std::uint16_t paragraphs = 0;
-};
 
 // The program's memory: the largest free block, at least `at_least` and at most `at_most`
 // paragraphs of it.
@@ -123,6 +135,10 @@ dos::DosResult<Placed> place_exe(cpu::Memory& memory, DosArena& arena,
   const std::uint16_t psp = block->psp;
   const auto load = static_cast<std::uint16_t>(
       header->loads_high() ? psp + block->paragraphs - module : psp + kPrefixParagraphs);
+  if (!relocations_inside(*header, load, *block)) {
+    (void)arena.release(psp);
+    return dos::DosFailure{dos::DosError::kInvalidFormat};
+  }
   copy_module(memory, file, *header, load);
   relocate(memory, *header, load, load);
   return Placed{*block,

@@ -31,13 +31,14 @@ std::optional<std::uint8_t> RedirectedInput::read_byte() {
 bool RedirectedInput::byte_waiting() { return fill(); }
 
 dos::DosResult<std::size_t> RedirectedInput::read(std::span<std::uint8_t> into) {
-  if (next_ < ahead_.size()) {
-    const std::size_t n = std::min(into.size(), ahead_.size() - next_);
-    std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(next_), n, into.begin());
-    next_ += n;
-    return n;
-  }
-  return dos::read_handle(handle_, into);
+  const std::size_t n = std::min(into.size(), ahead_.size() - next_);
+  std::copy_n(ahead_.begin() + static_cast<std::ptrdiff_t>(next_), n, into.begin());
+  next_ += n;
+  if (n == into.size()) return n;
+  // The rest from the input itself: fewer bytes than asked would read as its end.
+  const dos::DosResult<std::size_t> got = dos::read_handle(handle_, into.subspan(n));
+  if (!got) return n > 0 ? dos::DosResult<std::size_t>{n} : got;
+  return n + *got;
 }
 
 void RedirectedInput::give_back() {

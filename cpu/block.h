@@ -87,16 +87,23 @@ class BlockCache {
   // The block that starts at CS:IP, decoded now if it is not cached; null when the first
   // instruction wraps past the end of its segment or of memory (such an instruction is run
   // uncached).
+  // Also null in a page whose blocks were dropped for writes more often than building them
+  // pays for, until forget_rewrites().
   Block* find(Memory& memory, std::uint16_t cs, std::uint16_t ip) {
     const std::uint32_t linear = Memory::linear(cs, ip);
-    const auto& page = slots_[linear >> Memory::kPageBits];
+    const unsigned page_number = linear >> Memory::kPageBits;
+    const auto& page = slots_[page_number];
     if (page) {
       Block* block = (*page)[linear & kPageMask];
       if (block != nullptr && block->ip == ip) [[likely]]
         return block;
     }
+    if (rewrites_[page_number] >= kRewritesBeforeStepping) return nullptr;
     return build(memory, cs, ip);
   }
+
+  // Code that keeps rewriting itself may be cached again.
+  void forget_rewrites() { rewrites_.fill(0); }
 
   // Drops every block with a byte in a written page. Blocks dropped while one of them runs
   // stay allocated until release_dropped().
@@ -123,6 +130,10 @@ class BlockCache {
 
  private:
   static constexpr std::uint32_t kPageMask = (1u << Memory::kPageBits) - 1;
+  // Code that writes into its own page at every step would have its blocks rebuilt at every
+  // step, dozens of instructions decoded for each one run: past this many drops its page
+  // runs one instruction at a time.
+  static constexpr std::uint8_t kRewritesBeforeStepping = 32;
   using Slots = std::array<Block*, 1u << Memory::kPageBits>;
 
   Block* build(Memory& memory, std::uint16_t cs, std::uint16_t ip);
@@ -132,6 +143,8 @@ class BlockCache {
   // Blocks by the page of their first byte; a block reaches at most into the next page.
   std::array<std::vector<std::unique_ptr<Block>>, Memory::kPages> blocks_;
   std::vector<std::unique_ptr<Block>> dropped_;
+  // Drops of each page's blocks for writes since forget_rewrites(), up to the limit.
+  std::array<std::uint8_t, Memory::kPages> rewrites_{};
   std::uint64_t generation_ = 1;  // counts drops, so that links to dropped blocks go stale
 };
 

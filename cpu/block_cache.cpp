@@ -110,9 +110,14 @@ void BlockCache::drop_written(Memory& memory) {
     const std::uint32_t last = first + (1u << Memory::kPageBits);
     for (const unsigned owner : {page, (page + Memory::kPages - 1) % Memory::kPages}) {
       auto& owned = blocks_[owner];
+      bool dropped = false;
       for (auto& block : owned) {
-        if (block->linear < last && block->end > first) drop(owner, block);
+        if (block->linear < last && block->end > first) {
+          drop(owner, block);
+          dropped = true;
+        }
       }
+      if (dropped && rewrites_[owner] < kRewritesBeforeStepping) ++rewrites_[owner];
       std::erase(owned, nullptr);
     }
     // No block covers the page any more.

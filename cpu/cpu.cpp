@@ -18,6 +18,9 @@ namespace {
 
 // Steps that blocks run chained to each other before the run loop looks again.
 constexpr std::uint64_t kChainSteps = 4096;
+// How long a page that kept rewriting itself runs uncached before its blocks are tried again:
+// long enough that the rebuilding it caused costs little beside it.
+constexpr std::uint64_t kStepsBeforeForgettingRewrites = 1 << 20;
 
 }  // namespace
 
@@ -26,6 +29,11 @@ Cpu::Cpu(InterruptHandler* handler) : blocks_(std::make_unique<BlockCache>()), h
 Cpu::~Cpu() = default;
 
 RunResult Cpu::run(std::uint64_t budget) {
+  steps_since_forgetting_ += steps_;  // the run before
+  if (steps_since_forgetting_ >= kStepsBeforeForgettingRewrites) {
+    blocks_->forget_rewrites();
+    steps_since_forgetting_ = 0;
+  }
   steps_ = 0;
   budget_ = budget;
   stopping_ = false;
@@ -84,6 +92,7 @@ bool Cpu::step() {
   const Block* block = resume ? nullptr : blocks_->find(memory_, regs_[Seg::cs], regs_.ip);
   ++steps_;
   std::uint8_t opcode = 0;
+  Instruction uncached;
   if (block != nullptr) {
     // The first op alone, with every flag: a copy followed by the end of the chain.
     std::array<Op, 2> alone{block->ops.front(), Op{}};
@@ -95,16 +104,16 @@ bool Cpu::step() {
     chain_end_ = 0;
     alone[0].run(*this, alone[0], regs_.flags);
   } else {
-    const Instruction in = resume ? cut_instruction_ : decode(memory_, regs_[Seg::cs], regs_.ip);
-    opcode = in.opcode;
-    regs_.ip = static_cast<std::uint16_t>(in.start + in.length);
-    detail::execute_instruction(*this, in);
+    uncached = resume ? cut_instruction_ : decode(memory_, regs_[Seg::cs], regs_.ip);
+    opcode = uncached.opcode;
+    regs_.ip = static_cast<std::uint16_t>(uncached.start + uncached.length);
+    detail::execute_instruction(*this, uncached);
   }
   if (stopping_) return false;
   // A repetition cut by the budget resumes in the next run as if never cut; its trap comes
   // when it completes.
   if (repeat_cut_) {
-    note_cut(block != nullptr ? block->ops.front().in : cut_instruction_);
+    note_cut(block != nullptr ? block->ops.front().in : uncached);
     return false;
   }
   // A software interrupt is not stepped into: its handler starts with TF clear.

@@ -139,6 +139,8 @@ class Cpu {
   std::unique_ptr<BlockCache> blocks_;
   InterruptHandler* handler_ = nullptr;
   std::uint64_t steps_ = 0;
+  // Steps run since the block cache last forgot which pages keep rewriting themselves.
+  std::uint64_t steps_since_forgetting_ = 0;
   std::uint64_t budget_ = 0;
   // Where chained blocks stop: within the budget, and soon enough that a build without tail
   // calls keeps a shallow stack. Zero while one instruction runs alone.

@@ -7,16 +7,33 @@
 namespace cpu {
 
 void Memory::write_block(std::uint32_t address, std::span<const std::uint8_t> data) {
-  for (const std::uint8_t byte : data) {
-    write8(address++, byte);
+  // A page at a time, to the end of memory and on from 0.
+  while (!data.empty()) {
+    address &= kMask;
+    const std::uint32_t page_end = ((address >> kPageBits) + 1) << kPageBits;
+    const std::size_t n = std::min<std::size_t>(data.size(), page_end - address);
+    const auto at = static_cast<std::ptrdiff_t>(address);
+    std::copy_n(data.begin(), n, bytes_.begin() + at);
+    const auto code = code_.begin() + at;
+    if (std::find(code, code + static_cast<std::ptrdiff_t>(n), std::uint8_t{1}) !=
+        code + static_cast<std::ptrdiff_t>(n)) {
+      code_written_ = true;
+      written_pages_.set(address >> kPageBits);
+    }
+    data = data.subspan(n);
+    address += static_cast<std::uint32_t>(n);
   }
 }
 
 std::vector<std::uint8_t> Memory::read_block(std::uint32_t address, std::size_t size) const {
   std::vector<std::uint8_t> out;
   out.reserve(size);
-  for (std::size_t i = 0; i < size; ++i) {
-    out.push_back(read8(address++));
+  while (out.size() < size) {
+    address &= kMask;
+    const std::size_t n = std::min<std::size_t>(size - out.size(), kSize - address);
+    const auto at = bytes_.begin() + static_cast<std::ptrdiff_t>(address);
+    out.insert(out.end(), at, at + static_cast<std::ptrdiff_t>(n));
+    address += static_cast<std::uint32_t>(n);
   }
   return out;
 }

@@ -28,7 +28,7 @@ DosFailure failure_from_errno() { return DosFailure{last_dos_error()}; }
 
 // The DOS name `leaf` has among the names of `parent`: its own, or its alias there. Only a name
 // that is no DOS name by itself costs a reading of its folder.
-std::string dos_name_within(const std::string& parent, const std::string& leaf) {
+std::string dos_name_within(const std::filesystem::path& parent, const std::string& leaf) {
   if (std::optional<std::string> own = own_dos_name(leaf)) return *own;
   std::vector<std::string> names;
   std::error_code error;
@@ -129,20 +129,13 @@ std::string dos_folder_name(const Environment& environment, const std::string& h
   std::optional<DriveOf> drive = drive_holding(environment, *real);
   if (!drive) return screen::cp437::from_utf8(*real);
   std::string dos_name{drive->letter, ':', '\\'};
-  std::string parent = drive->root;
-  std::size_t start = drive->root.size();
-  while (start < real->size()) {
-    if ((*real)[start] == '/') {
-      ++start;
-      continue;
-    }
-    const std::size_t end = std::min(real->find('/', start), real->size());
-    const std::string leaf = real->substr(start, end - start);
+  std::filesystem::path parent = drive->root;
+  for (const std::filesystem::path& part :
+       std::filesystem::path(real->substr(drive->root.size())).relative_path()) {
+    if (part.empty()) continue;
     if (dos_name.back() != '\\') dos_name += '\\';
-    dos_name += dos_name_within(parent, leaf);
-    if (parent.back() != '/') parent += '/';
-    parent += leaf;
-    start = end;
+    dos_name += dos_name_within(parent, part.string());
+    parent /= part;
   }
   return dos_name;
 }

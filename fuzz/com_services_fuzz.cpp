@@ -33,6 +33,7 @@
 namespace {
 
 constexpr std::uint64_t kStepLimit = 50'000;
+constexpr std::size_t kOutputLimit = 1 << 20;
 constexpr std::size_t kCallSize = 12;
 constexpr std::size_t kMaxCalls = 48;
 constexpr std::uint8_t kServices[] = {0x21, 0x21, 0x21, 0x10, 0x16, 0x1A, 0x2F, 0x15, 0x28, 0x33};
@@ -159,6 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (image.size() > com::kMaxComImage) image.resize(com::kMaxComImage);
 
   testkit::TestMachine machine{drive->environment};
+  // A loop of 64 KB writes would spend the time on drawing them all.
+  machine.console.set_limit(kOutputLimit);
   if (!keys.empty()) machine.keyboard.type(keys);
   if ((mode & 2) != 0) machine.keyboard.press_break();
   com::ComOptions options;

@@ -3,8 +3,9 @@
 // given no more entries than the file holds, so random inputs reach the loader too): its
 // header parses within the bytes given, a relocation table that does not fit is refused, and
 // loading it into DOS's memory either places the program inside the memory it was given
-// (its prefix, its environment and its stack within the arena, the chain whole) or fails with
-// DOS's error and leaves the memory as free as it found it. An overlay load at any segment
+// (its prefix, its environment and its stack within the arena, the chain whole, every
+// relocated word inside its memory) or fails with DOS's error and leaves the memory as free as
+// it found it. An overlay load at any segment
 // never fails but for the header.
 #include <algorithm>
 #include <cstddef>
@@ -78,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::optional<std::vector<com::MemoryBlock>> after = arena.blocks();
   if (!after) std::abort();
   if (!loaded) {
-    if (header && loaded.error() == dos::DosError::kInvalidFormat) std::abort();
+    // A header that parses is refused as damaged only for a relocation it cannot place.
+    if (header && loaded.error() == dos::DosError::kInvalidFormat &&
+        header->relocations.empty()) {
+      std::abort();
+    }
     // Everything went back: all the free memory is one block again.
     if (!arena.allocate(com::kDosOwner, before->back().paragraphs).ok()) std::abort();
   } else {

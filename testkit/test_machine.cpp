@@ -102,6 +102,8 @@ RecordingConsole::FileIdentity RecordingConsole::standard_output_identity() {
 
 void RecordingConsole::write(std::span<const std::uint8_t> bytes) {
   ++writes_;
+  bytes = bytes.first(std::min(bytes.size(), limit_ - std::min(limit_, taken_)));
+  taken_ += bytes.size();
   if (to_descriptor_) {
     pending_.append(bytes.begin(), bytes.end());
     return;

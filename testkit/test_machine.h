@@ -5,6 +5,7 @@
 // are recorded and answered from a script; resident programs live in an in-process kit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
@@ -99,6 +100,9 @@ class RecordingConsole final : public dos::ConsoleDevice {
   void clear() { bytes_.clear(); }
   void set_redirected(bool redirected) { redirected_ = redirected; }
   bool output_is_screen() const override { return !redirected_ && !to_descriptor_; }
+  // For runs that may write without end (fuzzed programs): what comes past this many bytes
+  // is neither kept nor shown.
+  void set_limit(std::size_t bytes) { limit_ = bytes; }
   int writes() const { return writes_; }
   int flushes() const { return flushes_; }
 
@@ -120,6 +124,8 @@ class RecordingConsole final : public dos::ConsoleDevice {
   std::vector<std::string> error_lines_;
   int writes_ = 0;
   int flushes_ = 0;
+  std::size_t limit_ = SIZE_MAX;
+  std::size_t taken_ = 0;
 };
 
 // A screen row as ScreenModel::row_text reads it: 80 blank cells with glyphs (UTF-8) placed from

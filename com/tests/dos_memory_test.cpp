@@ -254,6 +254,9 @@ TEST(ProgramLoader, WhatCannotBeLoadedLeavesMemoryAsItWas) {
   std::vector<std::uint8_t> table_past_the_end = testkit::exe_file(module, relocations, {});
   table_past_the_end[0x18] = 0xF0;
   std::vector<std::uint8_t> short_header{'M', 'Z', 1, 0, 1, 0};
+  // No memory beyond the module, and a word to patch 64 KB into it: over the next block.
+  const std::vector<std::uint8_t> relocation_outside =
+      testkit::exe_file(module, {0xFFF0}, {0, 0, 0, 0x100, 0, 0});
   struct Case {
     const char* name;
     std::vector<std::uint8_t> file;
@@ -265,6 +268,8 @@ TEST(ProgramLoader, WhatCannotBeLoadedLeavesMemoryAsItWas) {
       {"a header of no pages", no_pages, DosError::kInvalidFormat},
       {"a relocation table past the file's end", table_past_the_end, DosError::kInvalidFormat},
       {"a header cut short", short_header, DosError::kInvalidFormat},
+      {"a relocation outside the program's memory", relocation_outside,
+       DosError::kInvalidFormat},
       {"a .COM image over 64 KB", std::vector<std::uint8_t>(kMaxComImage + 1, 0x90),
        DosError::kInsufficientMemory},
   };

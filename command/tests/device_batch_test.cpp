@@ -34,6 +34,19 @@ constexpr char kCatCom[] =
 constexpr char kCharsCom[] =
     "\xB4\x08\xCD\x21\x3C\x1A\x74\x08\x88\xC2\xB4\x02\xCD\x21\xEB\xF0\xB8\x00\x4C\xCD\x21";
 
+// Takes one byte by function 08h, then reads up to 1010h bytes of handle 0 after it with 3Fh
+// and writes all it got: a read after a character function gets as much as the input holds.
+constexpr char kMixedReadCom[] =
+    "\xB4\x08\xCD\x21\xA2\x40\x01\xB4\x3F\x31\xDB\xB9\x10\x10\xBA\x41\x01\xCD\x21"
+    "\x89\xC1\x41\xB4\x40\xBB\x01\x00\xBA\x40\x01\xCD\x21\xB8\x00\x4C\xCD\x21";
+
+// More than one read-ahead chunk of a file: lines of their numbers.
+std::string long_input() {
+  std::string text;
+  for (int line = 0; text.size() < 4106; ++line) text += std::to_string(line) + "\r\n";
+  return text.substr(0, 4106);
+}
+
 // Reads lines by function 0Ah into a buffer of 16 at 130h and writes each line's characters
 // with 40h, until a line starts with the end of text. ONE.COM stops after one line.
 std::string line_com(bool once) {
@@ -103,6 +116,12 @@ const std::vector<Case>& cases() {
        "ab\r\nc\r\nx\r\n"
        "ab\rabc\rc\x1a\r\x1a"
        "ab\rabc\rc",
+       {}},
+      {"a read of handle 0 after a character function gets the whole rest it asks for",
+       {{"MIXED.COM", std::string(kMixedReadCom, sizeof kMixedReadCom - 1)},
+        {"IN.TXT", long_input()}},
+       "@ECHO OFF\r\nMIXED.COM < IN.TXT\r\n",
+       long_input(),
        {}},
       {"COMSPEC names the interpreter when the host set none",
        {},

@@ -238,6 +238,16 @@ TEST(Blocks, CodeWrittenWhileItsBlocksAreCachedRunsAsWritten) {
        },
        Reg::ax,
        0x0106},
+      {"an instruction flipped at every pass, often enough that its page runs uncached",
+       {
+           0xB9, 0x64, 0x00,              // MOV CX,100
+           0x80, 0x36, 0x08, 0x01, 0x03,  // again: XOR BYTE [next],3
+           0x40,                          // next: INC AX, and INC BX at every other pass
+           0xE2, 0xF8,                    // LOOP again
+           0xF4,                          // HLT
+       },
+       Reg::bx,
+       50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,25 @@ TEST(Memory, BlocksRunOnThroughLinearAddressesAndWrap) {
   EXPECT_EQ(m.read8(0x00001), 4);
   m.clear();
   EXPECT_EQ(m.read_block(Memory::kSize - 2, 4), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+}
+
+// A block written over decoded code notes the pages it changed code in, and only those.
+TEST(Memory, BlocksWrittenOverCodeNoteItsPages) {
+  Memory m;
+  m.mark_code(0x5010);
+  m.mark_code(0xFFFFF);
+  const std::vector<std::uint8_t> data(0x3000, 0xAA);
+  m.write_block(0x4800, data);  // pages 4 to 7; code only in page 5
+  EXPECT_TRUE(m.code_written());
+  std::bitset<Memory::kPages> expected;
+  expected.set(5);
+  EXPECT_EQ(m.take_written_pages(), expected);
+  m.write_block(0x6000, data);  // no code there
+  EXPECT_TRUE(m.take_written_pages().none());
+  m.write_block(Memory::kSize - 1, std::vector<std::uint8_t>{1, 2});  // wraps: last page and 0
+  expected.reset();
+  expected.set(Memory::kPages - 1);
+  EXPECT_EQ(m.take_written_pages(), expected);
 }
 
 }  // namespace

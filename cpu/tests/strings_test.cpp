@@ -198,6 +198,26 @@ TEST(Strings, BudgetCutsARepetitionThatTheNextRunFinishes) {
   EXPECT_EQ(r.ip, kOrigin + 3);
 }
 
+TEST(Strings, ACutRepetitionWhoseBytesWrapPastTheSegmentGoesOn) {
+  // ES: REP MOVSB from FFFEh to 0000h, which runs uncached; the source in ES as above.
+  StringMachine m({0x90}, kDots, kDots);
+  m.put(kSegment, 0xFFFE, "\x26\xF3");
+  m.put(kSegment, 0x0000, "\xA4");
+  m.put(kDestinationSegment, 0x0000, kText);
+  Registers& r = m.regs();
+  r.ip = 0xFFFE;
+  r[Reg::si] = 0x0000;
+  r[Reg::di] = kDestination;
+  r[Reg::cx] = 8;
+  EXPECT_EQ(m.run(3).reason, StopReason::budget_spent);
+  EXPECT_EQ(r[Reg::cx], 5);
+  EXPECT_EQ(r.ip, 0xFFFE);
+  EXPECT_EQ(m.run(5).steps, 5u);
+  EXPECT_EQ(m.destination(), kText);
+  EXPECT_EQ(r[Reg::cx], 0);
+  EXPECT_EQ(r.ip, 0x0001);
+}
+
 TEST(Strings, ACutRepetitionThatOverwroteItselfGoesOnAsInOneRun) {
   // REP STOSB from AX=0 over its own bytes and the HLT after them, then on into the NOPs.
   const Bytes code{0xF3, 0xAA, 0xF4, 0x90, 0x90, 0x90, 0x90, 0x90};
