@@ -15,13 +15,14 @@
 namespace picture {
 namespace {
 
-// Lines of the VGA's own 8 x 16 glyphs, as its character generator holds them.
+// Lines of 8 x 16 glyphs the pictures are drawn with: A and the box line as the VGA-style
+// console font has them, the smiling face (which it lacks) as drawn in the drawings file.
 constexpr Glyph kVgaA = {0x00, 0x00, 0x10, 0x38, 0x6C, 0xC6, 0xC6, 0xFE,
                          0xC6, 0xC6, 0xC6, 0xC6, 0x00, 0x00, 0x00, 0x00};
 constexpr Glyph kVgaHorizontal = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF,
                                   0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-constexpr Glyph kVgaSmile = {0x00, 0x00, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xBD,
-                             0x99, 0x81, 0x81, 0x7E, 0x00, 0x00, 0x00, 0x00};
+constexpr Glyph kDrawnSmile = {0x00, 0x00, 0x7E, 0x81, 0xA5, 0x81, 0x81, 0xA5,
+                               0x99, 0x81, 0x81, 0x7E, 0x00, 0x00, 0x00, 0x00};
 
 // The cell's 9 x 16 dots as 16 strings, '#' where the foreground shows.
 std::vector<std::string> cell_dots(const Picture& picture, int row, int col, std::uint8_t foreground) {
@@ -47,7 +48,7 @@ std::vector<std::string> expected_dots(const Glyph& glyph, bool ninth_repeats) {
   return lines;
 }
 
-TEST(ScreenPicture, CellsAreTheVgaGlyphsInNineDotsWithTheLineDrawingRangeJoined) {
+TEST(ScreenPicture, CellsAreTheFontsGlyphsInNineDotsWithTheLineDrawingRangeJoined) {
   screen::ScreenModel screen;
   screen.set_cursor({3, 10});
   screen.write_cell({'A', 0x1E});  // yellow on blue
@@ -62,7 +63,7 @@ TEST(ScreenPicture, CellsAreTheVgaGlyphsInNineDotsWithTheLineDrawingRangeJoined)
 
   EXPECT_EQ(cell_dots(picture, 3, 10, 0x0E), expected_dots(kVgaA, false));
   EXPECT_EQ(cell_dots(picture, 3, 11, 0x0F), expected_dots(kVgaHorizontal, true));
-  EXPECT_EQ(cell_dots(picture, 3, 12, 0x0E), expected_dots(kVgaSmile, false));
+  EXPECT_EQ(cell_dots(picture, 3, 12, 0x0E), expected_dots(kDrawnSmile, false));
   EXPECT_EQ(picture.dot(10 * 9, 3 * 16), 0x01);       // A's background
   EXPECT_EQ(picture.dot(11 * 9 + 8, 3 * 16), 0x04);   // the box line's, in its 9th dot too
   EXPECT_EQ(picture.dot(12 * 9 + 8, 3 * 16), 0x01);   // blink's background
