@@ -11,6 +11,23 @@
 #include "console/script.h"
 #include "console/script_pattern.h"
 
+namespace {
+
+// The pattern as the parser takes it from a `wait match` line: without the blanks around it and
+// the CR of a line that ended in CR LF.
+std::string_view as_parsed(std::string_view pattern) {
+  while (!pattern.empty() && (pattern.front() == ' ' || pattern.front() == '\t')) {
+    pattern.remove_prefix(1);
+  }
+  while (!pattern.empty() &&
+         (pattern.back() == ' ' || pattern.back() == '\t' || pattern.back() == '\r')) {
+    pattern.remove_suffix(1);
+  }
+  return pattern;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t split = input.find('\n');
@@ -24,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The first line as a pattern, the rest as rows of at most a screen's width in bytes.
-  const auto compiled = console::script::Pattern::compile(first);
+  const auto compiled = console::script::Pattern::compile(as_parsed(first));
   const auto parsed = console::script::parse_line(std::string("wait match ") + std::string(first));
   const bool taken = std::holds_alternative<console::script::Step>(parsed) &&
                      std::holds_alternative<console::script::WaitMatch>(std::get<console::script::Step>(parsed));
