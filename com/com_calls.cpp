@@ -1,6 +1,8 @@
 // The answers and memory reads shared by the services.
 #include "com/com_calls.h"
 
+#include "dos/dos_files.h"
+
 namespace com {
 
 using cpu::Reg;
@@ -21,6 +23,17 @@ cpu::TrapResult fail(ComSession& session, cpu::Cpu& cpu, dos::DosError error) {
   cpu.regs()[Reg::ax] = dos::code_of(error);
   cpu.regs().set_flag(cpu::flag::carry, true);
   return cpu::TrapResult::served;
+}
+
+cpu::TrapResult give_handle(ComSession& session, cpu::Cpu& cpu,
+                            const dos::DosResult<dos::Handle>& handle) {
+  if (!handle) return fail(session, cpu, handle.error());
+  if (*handle > 0xFFFF) {
+    (void)dos::close_handle(*handle);
+    return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
+  }
+  session.handles.adopt(*handle);
+  return succeed(cpu, static_cast<std::uint16_t>(*handle));
 }
 
 std::optional<std::string> text_at(const cpu::Memory& memory, std::uint16_t segment,

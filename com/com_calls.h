@@ -17,6 +17,11 @@ cpu::TrapResult succeed(cpu::Cpu& cpu, std::uint16_t ax);
 // The carry flag clear, AX as it is.
 cpu::TrapResult succeed(cpu::Cpu& cpu);
 cpu::TrapResult fail(ComSession& session, cpu::Cpu& cpu, dos::DosError error);
+// A file just opened or made for the program: its handle in AX and in the program's table, or
+// the failure. A handle must fit the program's 16-bit register; none of the host's ever comes
+// close, and one that did would be closed (error 4).
+cpu::TrapResult give_handle(ComSession& session, cpu::Cpu& cpu,
+                            const dos::DosResult<dos::Handle>& handle);
 
 // DOS names are at most this long with their NUL.
 inline constexpr std::size_t kMaxDosName = 128;

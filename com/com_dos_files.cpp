@@ -36,14 +36,7 @@ TrapResult create_or_open(ComSession& session, cpu::Cpu& cpu, bool create) {
     if (access > 2) return fail(session, cpu, dos::DosError::kInvalidAccess);
     handle = dos::open_file(session.names, *name, static_cast<dos::Access>(access));
   }
-  if (!handle) return fail(session, cpu, handle.error());
-  // A handle must fit the program's 16-bit register; none of the host's ever comes close.
-  if (*handle > 0xFFFF) {
-    (void)dos::close_handle(*handle);
-    return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
-  }
-  session.handles.adopt(*handle);
-  return succeed(cpu, static_cast<std::uint16_t>(*handle));
+  return give_handle(session, cpu, handle);
 }
 
 TrapResult close_file(ComSession& session, cpu::Cpu& cpu) {

@@ -56,16 +56,6 @@ TrapResult rename(ComSession& session, cpu::Cpu& cpu) {
   return succeed(cpu);
 }
 
-TrapResult adopt(ComSession& session, cpu::Cpu& cpu, const dos::DosResult<dos::Handle>& handle) {
-  if (!handle) return fail(session, cpu, handle.error());
-  if (*handle > 0xFFFF) {
-    (void)dos::close_handle(*handle);
-    return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
-  }
-  session.handles.adopt(*handle);
-  return succeed(cpu, static_cast<std::uint16_t>(*handle));
-}
-
 // Function 5Ah: a file of eight hexadecimal digits in the folder DS:DX names (ending in "\"),
 // the name written after it there, as DOS made them from the clock; a name taken already makes
 // way for the next.
@@ -91,7 +81,7 @@ TrapResult create_temporary(ComSession& session, cpu::Cpu& cpu) {
             : dos::create_new_file(session.names, name);
     if (!handle && handle.error() == dos::DosError::kFileExists) continue;
     if (handle) write_text(cpu.memory(), cpu.regs()[Seg::ds], cpu.regs()[Reg::dx], name + '\0');
-    return adopt(session, cpu, handle);
+    return give_handle(session, cpu, handle);
   }
   return fail(session, cpu, dos::DosError::kFileExists);
 }
@@ -100,7 +90,7 @@ TrapResult create_new(ComSession& session, cpu::Cpu& cpu) {
   const std::optional<std::string> name = name_at_ds_dx(cpu);
   if (!name) return fail(session, cpu, dos::DosError::kPathNotFound);
   if (session.handles.full()) return fail(session, cpu, dos::DosError::kTooManyOpenFiles);
-  return adopt(session, cpu, dos::create_new_file(session.names, *name));
+  return give_handle(session, cpu, dos::create_new_file(session.names, *name));
 }
 
 }  // namespace
