@@ -1,32 +1,17 @@
 // Fuzz target for the headless script: each line of the input is parsed on its own, as the
 // host parses a script of any origin; a `wait match` line's pattern, once taken, is run
 // against the rest of the input as a screen row, so the matcher meets patterns and texts of
-// every shape. Nothing may crash, and a pattern refused by the parser is refused by the
-// matcher too.
+// every shape. Nothing may crash, and a pattern the parser takes compiles as the parser kept
+// it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <variant>
 
 #include "console/script.h"
 #include "console/script_pattern.h"
-
-namespace {
-
-// The pattern as the parser takes it from a `wait match` line: without the blanks around it and
-// the CR of a line that ended in CR LF.
-std::string_view as_parsed(std::string_view pattern) {
-  while (!pattern.empty() && (pattern.front() == ' ' || pattern.front() == '\t')) {
-    pattern.remove_prefix(1);
-  }
-  while (!pattern.empty() &&
-         (pattern.back() == ' ' || pattern.back() == '\t' || pattern.back() == '\r')) {
-    pattern.remove_suffix(1);
-  }
-  return pattern;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -40,11 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines.remove_prefix(std::min(end + 1, lines.size()));
   }
 
-  // The first line as a pattern, the rest as rows of at most a screen's width in bytes.
-  const auto compiled = console::script::Pattern::compile(as_parsed(first));
+  // The first line as a pattern, as the parser takes it from a `wait match` line (its blanks
+  // and a CR trimmed) or, refused there, as it stands; the rest as rows of at most a screen's
+  // width in bytes.
   const auto parsed = console::script::parse_line(std::string("wait match ") + std::string(first));
-  const bool taken = std::holds_alternative<console::script::Step>(parsed) &&
-                     std::holds_alternative<console::script::WaitMatch>(std::get<console::script::Step>(parsed));
+  const auto* step = std::get_if<console::script::Step>(&parsed);
+  const auto* taken = step != nullptr ? std::get_if<console::script::WaitMatch>(step) : nullptr;
+  const auto compiled =
+      console::script::Pattern::compile(taken != nullptr ? std::string_view(taken->pattern) : first);
   if (const auto* pattern = std::get_if<console::script::Pattern>(&compiled)) {
     for (std::string_view rows = rest; ; ) {
       const std::size_t end = std::min(rows.find('\n'), rows.size());
@@ -52,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (end >= rows.size()) break;
       rows.remove_prefix(end + 1);
     }
-  } else if (taken) {
+  } else if (taken != nullptr) {
     std::abort();
   }
   return 0;

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <span>
 #include <iostream>
-#include <iterator>
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/cp437.h"
@@ -24,11 +24,11 @@
 
 namespace {
 
-// Console fonts are a few kilobytes; anything larger than this is not one.
+// Console fonts and the drawings are a few kilobytes; anything larger than this is neither.
 constexpr std::size_t kMostFontBytes = 1 << 20;
 
 // The file's bytes, uncompressed when it is gzip's (zlib reads a plain file as it is).
-bool read_font_file(const char* path, std::vector<std::uint8_t>& bytes) {
+bool read_input_file(const char* path, std::vector<std::uint8_t>& bytes) {
   gzFile file = gzopen(path, "rb");
   if (file == nullptr) return false;
   std::array<std::uint8_t, 16384> buffer;
@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: make_pc_font FONT.psf[.gz] FONT-NAME DRAWINGS.txt GLYPHS.cpp\n";
     return 2;
   }
-  std::ifstream drawings_file(argv[3], std::ios::binary);
-  const std::string drawings_text{std::istreambuf_iterator<char>(drawings_file), {}};
-  if (!drawings_file) {
-    std::cerr << argv[3] << ": cannot be read\n";
+  std::vector<std::uint8_t> drawings_bytes;
+  if (!read_input_file(argv[3], drawings_bytes)) {
+    std::cerr << argv[3] << ": cannot be read as a file of at most 1 MiB\n";
     return 1;
   }
-  auto drawings = tools::parse_glyph_drawings(drawings_text);
+  auto drawings = tools::parse_glyph_drawings(
+      std::string_view(reinterpret_cast<const char*>(drawings_bytes.data()), drawings_bytes.size()));
   if (const auto* why = std::get_if<std::string>(&drawings)) {
     std::cerr << argv[3] << ": " << *why << "\n";
     return 1;
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   const std::map<char32_t, tools::DrawnGlyph>& drawn = std::get<0>(drawings);
   const char* path = argv[1];
   std::vector<std::uint8_t> bytes;
-  if (!read_font_file(path, bytes)) {
+  if (!read_input_file(path, bytes)) {
     std::cerr << path << ": cannot be read as a console font of at most 1 MiB\n";
     return 1;
   }
