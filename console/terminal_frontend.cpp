@@ -117,11 +117,8 @@ void TerminalFrontend::tick() {
 }
 
 void TerminalFrontend::resized() {
-  read_size();
-  if (recorder_ != nullptr) {
-    const auto [rows, columns] = terminal_size(output_fd_);
-    recorder_->resized(columns, rows);
-  }
+  const auto [rows, columns] = read_size();
+  if (recorder_ != nullptr) recorder_->resized(columns, rows);
   redraw_ = true;
   frame_due_ = Clock::now();
 }
@@ -147,9 +144,10 @@ std::pair<int, int> terminal_size(int fd) {
   return {screen::kModeRows, screen::kColumns};
 }
 
-void TerminalFrontend::read_size() {
-  const auto [rows, columns] = terminal_size(output_fd_);
-  renderer_.resize(rows, columns);
+std::pair<int, int> TerminalFrontend::read_size() {
+  const std::pair<int, int> size = terminal_size(output_fd_);
+  renderer_.resize(size.first, size.second);
+  return size;
 }
 
 bool TerminalFrontend::draw() {

@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "console/cast_recorder.h"
 #include "console/console_host.h"
@@ -47,7 +48,8 @@ class TerminalFrontend final : public Frontend, private FdWatch {
 
   class OutputWatch;
 
-  void read_size();
+  // The terminal's rows and columns, now the renderer's.
+  std::pair<int, int> read_size();
   // Draws a frame; false when nothing had changed.
   bool draw();
   // Queues bytes for the terminal and writes what it takes now.
